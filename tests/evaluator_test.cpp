@@ -1,0 +1,254 @@
+// Runs the emitted programs on an exact stack machine, with rational
+// arithmetic, and checks that each computes the interpolating polynomial.
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+
+namespace {
+
+using lagrange::testing::run_tool;
+
+struct Point {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+struct Evaluation {
+    std::optional<mpq_class> value; // the single value left, if exactly one
+    std::size_t deepest = 0;
+    std::size_t lines = 0;          // the final empty line included
+    std::size_t inv_lines = 0;
+    std::string fault;              // empty when the program ran cleanly
+};
+
+// A NUM operand: decimal digits with no leading zero, and a minus sign
+// only where `signed_ok` (the value line).
+bool well_formed_literal(std::string_view text)
+{
+    if (text.starts_with('-'))
+        text.remove_prefix(1);
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           (text == "0" || text[0] != '0');
+}
+
+// Runs one program, ended by END and an empty line, on X alone.
+Evaluation evaluate(std::string_view program, const mpq_class& X)
+{
+    Evaluation e;
+    std::vector<mpq_class> stack{X};
+    e.deepest = 1;
+    auto pop = [&]() -> std::optional<mpq_class> {
+        if (stack.empty())
+            return std::nullopt;
+        mpq_class top = stack.back();
+        stack.pop_back();
+        return top;
+    };
+    bool ended = false;
+    while (!program.empty()) {
+        auto eol = program.find('\n');
+        if (eol == std::string_view::npos)
+            return e.fault = "unterminated line", e;
+        std::string_view line = program.substr(0, eol);
+        program.remove_prefix(eol + 1);
+        ++e.lines;
+        if (ended) {
+            if (!line.empty() || !program.empty())
+                return e.fault = "text after END", e;
+            break;
+        }
+        if (line.starts_with("NUM ")) {
+            std::string_view literal = line.substr(4);
+            if (!well_formed_literal(literal))
+                return e.fault = "bad literal: " + std::string(line), e;
+            stack.emplace_back(std::string(literal));
+        } else if (line == "INV" || line == "DUP" || line == "POP") {
+            auto a = pop();
+            if (!a)
+                return e.fault = "stack underflow at " + std::string(line), e;
+            if (line == "INV")
+                stack.push_back(-*a), ++e.inv_lines;
+            else if (line == "DUP")
+                stack.push_back(*a), stack.push_back(*a);
+        } else if (line == "SWP" || line == "ADD" || line == "SUB" || line == "MUL" || line == "DIV") {
+            auto b = pop();
+            auto a = pop();
+            if (!a || !b)
+                return e.fault = "stack underflow at " + std::string(line), e;
+            if (line == "SWP")
+                stack.push_back(*b), stack.push_back(*a);
+            else if (line == "ADD")
+                stack.push_back(*a + *b);
+            else if (line == "SUB")
+                stack.push_back(*a - *b);
+            else if (line == "MUL")
+                stack.push_back(*a * *b);
+            else if (*b == 0)
+                return e.fault = "division by zero", e;
+            else
+                stack.push_back(*a / *b);
+        } else if (line == "END") {
+            ended = true;
+        } else {
+            return e.fault = "unknown line '" + std::string(line) + "'", e;
+        }
+        e.deepest = std::max(e.deepest, stack.size());
+    }
+    if (!ended)
+        return e.fault = "no END", e;
+    if (stack.size() == 1)
+        e.value = stack.back();
+    return e;
+}
+
+mpq_class lagrange_value(const std::vector<Point>& points, const mpq_class& X)
+{
+    mpq_class sum = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        mpq_class term = mpq_class(std::to_string(points[i].y));
+        for (std::size_t j = 0; j < points.size(); ++j)
+            if (j != i)
+                term *= (X - mpq_class(std::to_string(points[j].x))) /
+                        mpq_class(std::to_string(points[i].x - points[j].x));
+        sum += term;
+    }
+    return sum;
+}
+
+// INV lines the layout implies: one per negative x among a term's factor
+// groups, one per negative denominator.
+std::size_t expected_inv_lines(const std::vector<Point>& points)
+{
+    std::size_t inv = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        bool negative = false;
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            if (j == i)
+                continue;
+            inv += points[j].x < 0;
+            negative = negative != (points[i].x < points[j].x);
+        }
+        inv += negative;
+    }
+    return inv;
+}
+
+// The case as the tool reads it: the count, then the pairs.
+std::string case_text(const std::vector<Point>& points)
+{
+    std::string text = std::to_string(points.size());
+    for (const Point& p : points) {
+        text += ' ';
+        text += std::to_string(p.x);
+        text += ' ';
+        text += std::to_string(p.y);
+    }
+    text += '\n';
+    return text;
+}
+
+std::vector<Point> random_points(std::mt19937_64& random, std::size_t n, std::int64_t x_reach,
+                                 std::int64_t y_reach)
+{
+    std::uniform_int_distribution<std::int64_t> xs(std::max<std::int64_t>(-x_reach, INT32_MIN),
+                                                   std::min<std::int64_t>(x_reach, INT32_MAX));
+    std::uniform_int_distribution<std::int64_t> ys(std::max<std::int64_t>(-y_reach, INT32_MIN),
+                                                   std::min<std::int64_t>(y_reach, INT32_MAX));
+    std::set<std::int64_t> used;
+    std::vector<Point> points;
+    while (points.size() < n) {
+        std::int64_t x = xs(random);
+        if (used.insert(x).second)
+            points.push_back({x, ys(random)});
+    }
+    return points;
+}
+
+TEST(Evaluator, ProgramsComputeTheInterpolatingPolynomialExactly)
+{
+    std::mt19937_64 random(15122026);
+    const std::int64_t reaches[] = {10, 1000, INT32_MAX + std::int64_t{1}};
+    for (int round = 0; round < 300; ++round) {
+        // A stream of several cases at once, checked program by program.
+        std::vector<std::vector<Point>> cases;
+        std::string input;
+        for (int k = 0; k < 4; ++k) {
+            std::size_t n = 1 + random() % 8;
+            auto points = random_points(random, n, reaches[random() % 3], reaches[random() % 3]);
+            input += case_text(points);
+            cases.push_back(std::move(points));
+        }
+        auto result = run_tool(input + "0\n");
+        ASSERT_EQ(result.status, 0) << result.err;
+        ASSERT_EQ(result.err, "");
+
+        std::string_view out = result.out;
+        for (const auto& points : cases) {
+            auto end = out.find("END\n\n");
+            ASSERT_NE(end, std::string_view::npos);
+            std::string_view program = out.substr(0, end + 5);
+            out.remove_prefix(end + 5);
+
+            const std::size_t n = points.size();
+            std::vector<mpq_class> probes;
+            for (const Point& p : points)
+                probes.emplace_back(std::to_string(p.x));
+            probes.emplace_back(std::to_string(random() % 2001) + "/" + std::to_string(1 + random() % 97));
+            probes.back().canonicalize();
+            probes.emplace_back(-mpq_class(std::to_string(random())));
+            for (const mpq_class& X : probes) {
+                Evaluation e = evaluate(program, X);
+                ASSERT_EQ(e.fault, "") << input;
+                ASSERT_TRUE(e.value.has_value()) << input;
+                EXPECT_EQ(*e.value, lagrange_value(points, X)) << input << " at X = " << X;
+                if (n >= 2) {
+                    EXPECT_EQ(e.deepest, 2 * n + 1) << input;
+                    EXPECT_EQ(e.inv_lines, expected_inv_lines(points)) << input;
+                    EXPECT_EQ(e.lines, n * (5 * n + 1) + n + 2 + e.inv_lines) << input;
+                } else {
+                    EXPECT_EQ(e.lines, points[0].y < 0 ? 5U : 4U) << input;
+                }
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                EXPECT_EQ(*evaluate(program, mpq_class(std::to_string(points[i].x))).value,
+                          mpq_class(std::to_string(points[i].y)));
+        }
+        ASSERT_EQ(out, "") << "programs left over";
+    }
+}
+
+TEST(Evaluator, ANegativeCountDropsXAndLeavesNothing)
+{
+    auto result = run_tool("-4 0");
+    Evaluation e = evaluate(result.out, 7);
+    EXPECT_EQ(e.fault, "");
+    EXPECT_FALSE(e.value.has_value());
+    EXPECT_EQ(e.lines, 3U);
+}
+
+// More points than fit in a small table, and denominators far beyond 64
+// bits: 24 points spread over the whole 32-bit range.
+TEST(Evaluator, ManyPointsOverTheFullRange)
+{
+    std::mt19937_64 random(7);
+    auto points = random_points(random, 24, INT32_MAX + std::int64_t{1}, INT32_MAX + std::int64_t{1});
+    std::string input = case_text(points);
+    auto result = run_tool(input + "0");
+    ASSERT_EQ(result.status, 0);
+    mpq_class X("12345/7");
+    Evaluation e = evaluate(result.out, X);
+    ASSERT_EQ(e.fault, "");
+    EXPECT_EQ(*e.value, lagrange_value(points, X));
+    EXPECT_EQ(e.deepest, 2 * 24 + 1);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lagrange::MemorySource;
+using lagrange::Reader;
+using lagrange::Token;
+using Kind = Token::Kind;
+
+// Reads every token of `input`, delivered `chunk` bytes at a time.
+std::vector<Token> tokens(std::string_view input, std::size_t chunk)
+{
+    MemorySource source(input, chunk);
+    Reader reader(source, [] {});
+    std::vector<Token> all;
+    for (;;) {
+        all.push_back(reader.next());
+        if (all.back().kind != Kind::integer)
+            return all;
+    }
+}
+
+struct Case {
+    const char* input;
+    Kind kind;       // of the first token
+    std::int32_t value;
+};
+
+TEST(Reader, ReadsIntegersTheWayScanfDoes)
+{
+    const Case cases[] = {
+        {"0", Kind::integer, 0},
+        {"-0", Kind::integer, 0},
+        {"+17", Kind::integer, 17},
+        {"0007", Kind::integer, 7},
+        {"2147483647", Kind::integer, INT_MAX},
+        {"-2147483648", Kind::integer, INT_MIN},
+        {"-0001302112602", Kind::integer, -1302112602},
+        {"+000000000000000000002147483647", Kind::integer, INT_MAX},
+        {"\t\n\v\f\r 42 ", Kind::integer, 42},
+        {"2147483648", Kind::out_of_range, 0},
+        {"-2147483649", Kind::out_of_range, 0},
+        {"99999999999", Kind::out_of_range, 0},
+        {"-10000000000", Kind::out_of_range, 0},
+        {"abc", Kind::not_integer, 0},
+        {"3x", Kind::not_integer, 0},
+        {"1.5", Kind::not_integer, 0},
+        {"-", Kind::not_integer, 0},
+        {"+", Kind::not_integer, 0},
+        {"--3", Kind::not_integer, 0},
+        {"+-3", Kind::not_integer, 0},
+        {"3-", Kind::not_integer, 0},
+        {"0x10", Kind::not_integer, 0},
+        {"", Kind::end, 0},
+        {" \n\t", Kind::end, 0},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t chunk : {1, 2, 3, 65536}) {
+            Token first = tokens(c.input, chunk).front();
+            EXPECT_EQ(first.kind, c.kind) << "'" << c.input << "' chunk " << chunk;
+            if (c.kind == Kind::integer) {
+                EXPECT_EQ(first.value, c.value) << "'" << c.input << "' chunk " << chunk;
+            }
+        }
+    }
+}
+
+TEST(Reader, AByteOutsideTheGrammarSpoilsTheToken)
+{
+    for (std::string_view input : {std::string_view("1\0" "2", 3), std::string_view("\x80", 1),
+                                   std::string_view("12\xff", 3), std::string_view("\0", 1)})
+        EXPECT_EQ(tokens(input, 2).front().kind, Kind::not_integer);
+}
+
+TEST(Reader, CountsLinesFromTheTokenStart)
+{
+    auto all = tokens("1\n2 3\r\n\n  4\n", 2);
+    ASSERT_EQ(all.size(), 5U);
+    EXPECT_EQ(all[0].line, 1);
+    EXPECT_EQ(all[1].line, 2);
+    EXPECT_EQ(all[2].line, 2);
+    EXPECT_EQ(all[3].line, 4);
+    // The final line feed ends line 4; it does not open a line 5.
+    EXPECT_EQ(all[4].kind, Kind::end);
+    EXPECT_EQ(all[4].line, 4);
+    EXPECT_EQ(tokens("1\n2", 1).back().line, 2);
+    EXPECT_EQ(tokens("1\n2\n ", 1).back().line, 3);
+    EXPECT_EQ(tokens("", 1).back().line, 1);
+}
+
+TEST(Reader, QuotesTokensSafelyForMessages)
+{
+    EXPECT_EQ(tokens("3x", 1).front().quoted(), "'3x'");
+    EXPECT_EQ(tokens(std::string_view("a\0b\x1b", 4), 1).front().quoted(), "'a\\x00b\\x1b'");
+    EXPECT_EQ(tokens("it's\\", 1).front().quoted(), "'it\\x27s\\x5c'");
+    std::string long_token(1000, 'z');
+    EXPECT_EQ(tokens(long_token, 7).front().quoted(), "'" + std::string(32, 'z') + "...'");
+    // Out of range tokens are long too, and only their start is shown.
+    std::string long_number(100, '9');
+    Token number = tokens(long_number, 5).front();
+    EXPECT_EQ(number.kind, Kind::out_of_range);
+    EXPECT_EQ(number.quoted(), "'" + std::string(32, '9') + "...'");
+}
+
+// Leading zeros take no room: a token far longer than the reader's buffer
+// is still one integer.
+TEST(Reader, LeadingZerosOfAnyLengthAreAccepted)
+{
+    std::string zeros = "-" + std::string(200'000, '0') + "5 7";
+    auto all = tokens(zeros, 65536);
+    ASSERT_EQ(all.size(), 3U);
+    EXPECT_EQ(all[0].value, -5);
+    EXPECT_EQ(all[1].value, 7);
+}
+
+TEST(Reader, AsksBeforeEveryReadThatMayBlock)
+{
+    MemorySource source("1 2 3", 2);
+    int waits = 0;
+    Reader reader(source, [&waits] { ++waits; });
+    EXPECT_EQ(reader.next().value, 1);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(reader.next().value, 2); // "1 " "2 " "3": the second read brings it
+    EXPECT_EQ(reader.next().value, 3);
+    EXPECT_EQ(reader.next().kind, Kind::end);
+    EXPECT_EQ(reader.next().kind, Kind::end);
+    EXPECT_EQ(waits, 4); // three reads with bytes, one that found the end; none after it
+}
+
+} // namespace
