@@ -12,6 +12,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,45 +35,106 @@ std::vector<std::int32_t> y;
 
 // ---- Instruction writer ------------------------------------------------
 
+// Finished text waits here and leaves in large writes. Each piece of a
+// program is formatted straight into the buffer, so that writing a line
+// costs little more than storing its bytes.
+class Output {
+public:
+    explicit Output(Sink& sink) : sink_(sink), buffer_(kSize) {}
+
+    // At least `size` writable bytes; advance() takes those actually
+    // written. The buffer grows for a piece larger than itself, such as a
+    // term of a case with very many points.
+    char* room(std::size_t size)
+    {
+        if (size > buffer_.size() - used_) {
+            flush();
+            if (size > buffer_.size())
+                buffer_.resize(size);
+        }
+        return buffer_.data() + used_;
+    }
+
+    void advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+
+    void flush()
+    {
+        if (used_ != 0) {
+            sink_.write({buffer_.data(), used_});
+            used_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t kSize = 1 << 17;
+
+    Sink& sink_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+};
+
+char* put(char* at, std::string_view text)
+{
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// Puts `times` copies of a four-byte line, taken from a run of them.
+char* put_repeated(char* at, std::string_view run, std::size_t times)
+{
+    constexpr std::size_t kLine = 4;
+    for (std::size_t lines = run.size() / kLine; times > lines; times -= lines)
+        at = put(at, run);
+    return put(at, run.substr(0, times * kLine));
+}
+
+constexpr std::string_view kMulRun =
+    "MUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\n";
+constexpr std::string_view kAddRun =
+    "ADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\n";
+
 // The END line and the empty line that follows every program.
 constexpr std::string_view kClose = "END\n\n";
 
-void append_decimal(std::string& text, std::int64_t v)
+std::uint64_t magnitude_of(std::int64_t v)
 {
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    text.append(digits, end);
+    return static_cast<std::uint64_t>(v < 0 ? -v : v);
 }
 
-// The machine's literals have no sign, so a negative number is written as
-// its magnitude followed by INV.
-void num(std::string& text, bool negative, std::string_view magnitude)
+// The machine's literals have no sign, so num writes a negative number as
+// its magnitude followed by INV. The magnitude comes as a number or, when
+// too large for one, as its decimal digits.
+constexpr std::size_t kNumRoom = 4 + 20 + 5; // NUM, the digits, INV
+
+char* put_num_end(char* at, bool negative)
 {
-    text += "NUM ";
-    text += magnitude;
-    text += negative ? "\nINV\n" : "\n";
+    put(at, "\nINV\n"); // INV is kept only for a negative number
+    return at + (negative ? 5 : 1);
 }
 
-void num(std::string& text, std::int32_t v)
+char* put_num(char* at, bool negative, std::uint64_t magnitude)
 {
-    char digits[16];
-    std::int64_t magnitude = v < 0 ? -std::int64_t{v} : v;
-    auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-    num(text, v < 0, {digits, end});
+    at = put(at, "NUM ");
+    return put_num_end(std::to_chars(at, at + 20, magnitude).ptr, negative);
+}
+
+char* put_num(char* at, bool negative, std::string_view magnitude)
+{
+    return put_num_end(put(put(at, "NUM "), magnitude), negative);
+}
+
+char* put_num(char* at, std::int32_t v)
+{
+    return put_num(at, v < 0, magnitude_of(v));
 }
 
 // The value line: v with its sign, as the literal of a single NUM line.
-void value_line(std::string& text, std::int32_t v)
-{
-    text += "NUM ";
-    append_decimal(text, v);
-    text += '\n';
-}
+constexpr std::size_t kValueRoom = 4 + 11 + 1;
 
-void repeat(std::string& text, std::string_view line, std::size_t times)
+char* put_value(char* at, std::int32_t v)
 {
-    for (; times != 0; --times)
-        text += line;
+    at = put(at, "NUM ");
+    return put(std::to_chars(at, at + 11, v).ptr, "\n");
 }
 
 // ---- Program layout ----------------------------------------------------
@@ -81,133 +143,139 @@ void repeat(std::string& text, std::string_view line, std::size_t times)
 // num(x[j]), SUB, SWP, which turns ..., X into ..., X - x[j], X. Every term
 // writes all the groups but its own, so they are laid out once per case
 // and copied from here; group j starts at group_start[j].
-std::string factor_groups;
+std::vector<char> factor_groups;
 std::vector<std::size_t> group_start;
 
 void lay_out_factor_groups()
 {
-    factor_groups.clear();
+    constexpr std::size_t kGroupRoom = 4 + kNumRoom + 8;
+    if (factor_groups.size() < x.size() * kGroupRoom)
+        factor_groups.resize(x.size() * kGroupRoom);
     group_start.clear();
+    char* at = factor_groups.data();
     for (std::int32_t xj : x) {
-        group_start.push_back(factor_groups.size());
-        factor_groups += "DUP\n";
-        num(factor_groups, xj);
-        factor_groups += "SUB\nSWP\n";
+        group_start.push_back(static_cast<std::size_t>(at - factor_groups.data()));
+        at = put(at, "DUP\n");
+        at = put_num(at, xj);
+        at = put(at, "SUB\nSWP\n");
     }
-    group_start.push_back(factor_groups.size());
+    group_start.push_back(static_cast<std::size_t>(at - factor_groups.data()));
 }
 
-Magnitude denominator;
-std::string denominator_digits;
+// The groups of points first to last - 1.
+std::string_view factor_groups_of(std::size_t first, std::size_t last)
+{
+    return {factor_groups.data() + group_start[first], group_start[last] - group_start[first]};
+}
+
+// D_i, the product over j != i of (x[i] - x[j]): its sign, and its
+// magnitude as a number when that fits in 64 bits, as it nearly always
+// does, or else in decimal in `digits`.
+struct Denominator {
+    bool negative = false;
+    std::uint64_t magnitude = 1;
+    std::string_view digits;
+};
 
 int bits(std::uint64_t v)
 {
     return static_cast<int>(std::bit_width(v));
 }
 
-// Writes D_i, the product over j != i of (x[i] - x[j]), exactly, through
-// num. Returns false when it is zero, that is, when x[i] occurs twice.
-bool write_denominator(std::string& text, std::size_t i)
+Magnitude wide;
+std::string wide_digits;
+
+Denominator wide_denominator(std::size_t i)
 {
-    bool negative = false;
-    std::uint64_t pending = 1; // factors not yet multiplied into the magnitude
-    denominator.assign(1);
+    Denominator d;
+    std::uint64_t pending = 1; // factors not yet multiplied into `wide`
+    wide.assign(1);
     for (std::size_t j = 0; j < x.size(); ++j) {
         if (j == i)
             continue;
         std::int64_t difference = std::int64_t{x[i]} - x[j];
-        if (difference == 0) {
-            num(text, 0);
-            return false;
-        }
-        negative = negative != (difference < 0);
-        auto factor = static_cast<std::uint64_t>(difference < 0 ? -difference : difference);
+        d.negative = d.negative != (difference < 0);
+        std::uint64_t factor = magnitude_of(difference);
         if (bits(pending) + bits(factor) > Magnitude::kFactorBits) {
-            denominator.multiply(pending);
+            wide.multiply(pending);
             pending = factor;
         } else {
             pending *= factor;
         }
     }
-    denominator.multiply(pending);
-    denominator_digits.clear();
-    denominator.append_decimal(denominator_digits);
-    num(text, negative, denominator_digits);
-    return true;
+    wide.multiply(pending);
+    wide_digits.clear();
+    wide.append_decimal(wide_digits);
+    d.digits = wide_digits;
+    return d;
+}
+
+Denominator denominator(std::size_t i)
+{
+    Denominator d;
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        if (j == i)
+            continue;
+        std::int64_t difference = std::int64_t{x[i]} - x[j];
+        d.negative = d.negative != (difference < 0);
+        // Every factor is below 2^32, so only a product past 2^32 can overflow.
+        std::uint64_t factor = magnitude_of(difference);
+        if (d.magnitude >> 32 != 0 && bits(d.magnitude) + bits(factor) > 64)
+            return wide_denominator(i);
+        d.magnitude *= factor;
+    }
+    return d;
 }
 
 // Term i: y[i] times the product of (X - x[j]) over j != i, divided by
 // D_i. It starts and ends with X on top, leaving the term just below it.
-bool write_term(std::string& text, std::size_t i)
+// Returns false when D_i is zero, that is, when x[i] occurs twice.
+bool write_term(Output& out, std::size_t i)
 {
-    std::string_view groups = factor_groups;
-    text += "DUP\n";
-    text += groups.substr(0, group_start[i]);
-    text += groups.substr(group_start[i + 1]);
-    text += "POP\n";
-    repeat(text, "MUL\n", x.size() - 2);
-    bool nonzero = write_denominator(text, i);
-    text += "DIV\n";
-    value_line(text, y[i]);
-    text += "MUL\nSWP\n";
-    return nonzero;
+    const std::size_t n = x.size();
+    const Denominator d = denominator(i);
+    const bool zero = d.digits.empty() && d.magnitude == 0;
+    std::string_view before = factor_groups_of(0, i);
+    std::string_view after = factor_groups_of(i + 1, n);
+
+    char* at = out.room(4 + before.size() + after.size() + 4 * (n - 1) + kNumRoom +
+                        d.digits.size() + 4 + kValueRoom + 8);
+    at = put(at, "DUP\n");
+    at = put(at, before);
+    at = put(at, after);
+    at = put(at, "POP\n");
+    at = put_repeated(at, kMulRun, n - 2);
+    bool negative = d.negative && !zero;
+    at = d.digits.empty() ? put_num(at, negative, d.magnitude) : put_num(at, negative, d.digits);
+    at = put(at, "DIV\n");
+    at = put_value(at, y[i]);
+    out.advance(put(at, "MUL\nSWP\n"));
+    return !zero;
 }
-
-// Finished text waits here and leaves in large writes. It is flushed
-// between terms, so even a huge case holds little more than one term.
-class Output {
-public:
-    static constexpr std::size_t kFlushSize = 1 << 17;
-
-    explicit Output(Sink& sink) : sink_(sink) { text.reserve(2 * kFlushSize); }
-
-    void flush()
-    {
-        if (!text.empty()) {
-            sink_.write(text);
-            text.clear();
-        }
-    }
-
-    void flush_if_full()
-    {
-        if (text.size() >= kFlushSize)
-            flush();
-    }
-
-    std::string text;
-
-private:
-    Sink& sink_;
-};
 
 // Writes the program for a case of `count` points, held in x and y.
 // Returns an x value that occurs twice, if any.
 std::optional<std::int32_t> write_program(Output& out, std::int32_t count)
 {
-    std::string& text = out.text;
     if (count < 0) { // no points: drop X and leave nothing
-        text += "POP\n";
-        text += kClose;
+        char* at = out.room(16);
+        out.advance(put(put(at, "POP\n"), kClose));
         return {};
     }
     if (count == 1) { // the constant y[0]
-        text += "POP\n";
-        num(text, y[0]);
-        text += kClose;
+        char* at = out.room(4 + kNumRoom + kClose.size());
+        out.advance(put(put_num(put(at, "POP\n"), y[0]), kClose));
         return {};
     }
 
     lay_out_factor_groups();
     std::optional<std::int32_t> repeated;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!write_term(text, i) && !repeated)
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (!write_term(out, i) && !repeated)
             repeated = x[i];
-        out.flush_if_full();
-    }
-    text += "POP\n";
-    repeat(text, "ADD\n", x.size() - 1);
-    text += kClose;
+    char* at = out.room(4 + 4 * (x.size() - 1) + kClose.size());
+    at = put_repeated(put(at, "POP\n"), kAddRun, x.size() - 1);
+    out.advance(put(at, kClose));
     return repeated;
 }
 
@@ -239,25 +307,31 @@ struct Item {
     }
 };
 
-// The next token, which must be an integer.
-Token expect(Reader& reader, const Item& item)
+[[noreturn]] void refuse(const Reader& reader, const Token& token, const Item& item)
 {
-    Token token = reader.next();
     switch (token.kind) {
     case Token::Kind::integer:
-        return token;
     case Token::Kind::end:
         throw BadInput(token.line,
                        "expected " + item.name() + ", found the end of input" +
                            (item.role == Item::Role::count ? " (a count of 0 must end it)" : ""));
     case Token::Kind::not_integer:
-        throw BadInput(token.line, "expected " + item.name() + ", found " + token.quoted() +
+        throw BadInput(token.line, "expected " + item.name() + ", found " + reader.quoted() +
                                        ", which is not an integer");
     case Token::Kind::out_of_range:
         break;
     }
-    throw BadInput(token.line, "expected " + item.name() + ", found " + token.quoted() +
+    throw BadInput(token.line, "expected " + item.name() + ", found " + reader.quoted() +
                                    ", which is outside the 32-bit range");
+}
+
+// The next token, which must be an integer.
+Token expect(Reader& reader, const Item& item)
+{
+    Token token = reader.next();
+    if (token.kind != Token::Kind::integer)
+        refuse(reader, token, item);
+    return token;
 }
 
 struct Case {
@@ -311,7 +385,6 @@ int filter(Source& in, Sink& out, Sink& err)
                 break;
             if (auto repeated = write_program(output, c.count))
                 warn_repeated(err, c, *repeated);
-            output.flush_if_full();
         }
         output.flush();
         return 0;

@@ -94,18 +94,38 @@ TEST(Reader, CountsLinesFromTheTokenStart)
     EXPECT_EQ(tokens("", 1).back().line, 1);
 }
 
+// The quoted text of the first token of `input`, which is not an integer.
+std::string quoted_first(std::string_view input, std::size_t chunk, Kind kind = Kind::not_integer)
+{
+    MemorySource source(input, chunk);
+    Reader reader(source, [] {});
+    EXPECT_EQ(reader.next().kind, kind) << input;
+    return reader.quoted();
+}
+
 TEST(Reader, QuotesTokensSafelyForMessages)
 {
-    EXPECT_EQ(tokens("3x", 1).front().quoted(), "'3x'");
-    EXPECT_EQ(tokens(std::string_view("a\0b\x1b", 4), 1).front().quoted(), "'a\\x00b\\x1b'");
-    EXPECT_EQ(tokens("it's\\", 1).front().quoted(), "'it\\x27s\\x5c'");
-    std::string long_token(1000, 'z');
-    EXPECT_EQ(tokens(long_token, 7).front().quoted(), "'" + std::string(32, 'z') + "...'");
-    // Out of range tokens are long too, and only their start is shown.
-    std::string long_number(100, '9');
-    Token number = tokens(long_number, 5).front();
-    EXPECT_EQ(number.kind, Kind::out_of_range);
-    EXPECT_EQ(number.quoted(), "'" + std::string(32, '9') + "...'");
+    for (std::size_t chunk : {1, 7, 65536}) {
+        EXPECT_EQ(quoted_first("3x 5", chunk), "'3x'");
+        EXPECT_EQ(quoted_first("-12-", chunk), "'-12-'");
+        EXPECT_EQ(quoted_first(std::string_view("a\0b\x1b", 4), chunk), "'a\\x00b\\x1b'");
+        EXPECT_EQ(quoted_first("it's\\", chunk), "'it\\x27s\\x5c'");
+        EXPECT_EQ(quoted_first(std::string(1000, 'z'), chunk), "'" + std::string(32, 'z') + "...'");
+        // Out of range tokens can be long too, and only their start is shown.
+        EXPECT_EQ(quoted_first(std::string(100, '9'), chunk, Kind::out_of_range),
+                  "'" + std::string(32, '9') + "...'");
+        EXPECT_EQ(quoted_first("2147483648\n", chunk, Kind::out_of_range), "'2147483648'");
+    }
+}
+
+TEST(Reader, ALongTokenAfterGoodOnesIsQuotedFromItsStart)
+{
+    MemorySource source("1 2 bad 4", 3);
+    Reader reader(source, [] {});
+    EXPECT_EQ(reader.next().value, 1);
+    EXPECT_EQ(reader.next().value, 2);
+    EXPECT_EQ(reader.next().kind, Kind::not_integer);
+    EXPECT_EQ(reader.quoted(), "'bad'");
 }
 
 // Leading zeros take no room: a token far longer than the reader's buffer
