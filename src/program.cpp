@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -115,7 +116,10 @@ char* put_num_end(char* at, bool negative)
 char* put_num(char* at, bool negative, std::uint64_t magnitude)
 {
     at = put(at, "NUM ");
-    return put_num_end(std::to_chars(at, at + 20, magnitude).ptr, negative);
+    // Nearly every magnitude fits in 32 bits, which format faster.
+    char* end = magnitude >> 32 == 0 ? std::to_chars(at, at + 20, static_cast<std::uint32_t>(magnitude)).ptr
+                                     : std::to_chars(at, at + 20, magnitude).ptr;
+    return put_num_end(end, negative);
 }
 
 char* put_num(char* at, bool negative, std::string_view magnitude)
@@ -185,6 +189,7 @@ int bits(std::uint64_t v)
 Magnitude wide;
 std::string wide_digits;
 
+// D_i exactly, however large.
 Denominator wide_denominator(std::size_t i)
 {
     Denominator d;
@@ -207,24 +212,29 @@ Denominator wide_denominator(std::size_t i)
     wide_digits.clear();
     wide.append_decimal(wide_digits);
     d.digits = wide_digits;
+    d.negative = d.negative && wide_digits != "0";
     return d;
 }
 
+// D_i in plain 64-bit arithmetic while that is safe, which it is for any
+// but the widest cases: a difference is below 2^32 in size, so a product
+// up to 2^31 in size can take one more factor without overflow.
 Denominator denominator(std::size_t i)
 {
-    Denominator d;
-    for (std::size_t j = 0; j < x.size(); ++j) {
-        if (j == i)
-            continue;
-        std::int64_t difference = std::int64_t{x[i]} - x[j];
-        d.negative = d.negative != (difference < 0);
-        // Every factor is below 2^32, so only a product past 2^32 can overflow.
-        std::uint64_t factor = magnitude_of(difference);
-        if (d.magnitude >> 32 != 0 && bits(d.magnitude) + bits(factor) > 64)
-            return wide_denominator(i);
-        d.magnitude *= factor;
-    }
-    return d;
+    constexpr std::int64_t kSafe = std::int64_t{1} << 31;
+    const std::int64_t xi = x[i];
+    std::int64_t product = 1;
+    auto multiply_in = [&](std::span<const std::int32_t> others) {
+        for (std::int32_t xj : others) {
+            if (product < -kSafe || product > kSafe)
+                return false;
+            product *= xi - xj;
+        }
+        return true;
+    };
+    if (!multiply_in(std::span(x).first(i)) || !multiply_in(std::span(x).subspan(i + 1)))
+        return wide_denominator(i);
+    return {product < 0, magnitude_of(product), {}};
 }
 
 // Term i: y[i] times the product of (X - x[j]) over j != i, divided by
@@ -234,7 +244,6 @@ bool write_term(Output& out, std::size_t i)
 {
     const std::size_t n = x.size();
     const Denominator d = denominator(i);
-    const bool zero = d.digits.empty() && d.magnitude == 0;
     std::string_view before = factor_groups_of(0, i);
     std::string_view after = factor_groups_of(i + 1, n);
 
@@ -245,12 +254,11 @@ bool write_term(Output& out, std::size_t i)
     at = put(at, after);
     at = put(at, "POP\n");
     at = put_repeated(at, kMulRun, n - 2);
-    bool negative = d.negative && !zero;
-    at = d.digits.empty() ? put_num(at, negative, d.magnitude) : put_num(at, negative, d.digits);
+    at = d.digits.empty() ? put_num(at, d.negative, d.magnitude) : put_num(at, d.negative, d.digits);
     at = put(at, "DIV\n");
     at = put_value(at, y[i]);
     out.advance(put(at, "MUL\nSWP\n"));
-    return !zero;
+    return d.magnitude != 0 && d.digits != "0";
 }
 
 // Writes the program for a case of `count` points, held in x and y.

@@ -31,13 +31,15 @@ public:
     // is read where it lies, and only the rest go the long way.
     Token next()
     {
-        while (is_space(*pos_)) {
-            line_ += *pos_ == '\n';
-            ++pos_;
-        }
+        char* p = pos_;
+        long line = line_;
+        for (; is_space(*p); ++p)
+            line += *p == '\n';
+        pos_ = p;
+        line_ = line;
         Token token;
-        token.line = line_;
-        if (pos_ != end_ && read_in_place(token))
+        token.line = line;
+        if (p != end_ && read_in_place(token))
             return token;
         return next_the_long_way();
     }
