@@ -10,7 +10,6 @@
 #include "program.hpp"
 
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -22,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "decimal.hpp"
 #include "magnitude.hpp"
 #include "reader.hpp"
 
@@ -80,19 +80,26 @@ char* put(char* at, std::string_view text)
     return at + text.size();
 }
 
-// Puts `times` copies of a four-byte line, taken from a run of them.
-char* put_repeated(char* at, std::string_view run, std::size_t times)
+// Puts `times` copies of a four-byte line, each a single store.
+char* put_repeated(char* at, std::string_view line, std::size_t times)
 {
-    constexpr std::size_t kLine = 4;
-    for (std::size_t lines = run.size() / kLine; times > lines; times -= lines)
-        at = put(at, run);
-    return put(at, run.substr(0, times * kLine));
+    for (; times != 0; --times)
+        at = put(at, line.substr(0, 4));
+    return at;
 }
 
-constexpr std::string_view kMulRun =
-    "MUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\nMUL\n";
-constexpr std::string_view kAddRun =
-    "ADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\nADD\n";
+// Copies `text` in whole 16-byte blocks, the last running past its end:
+// each block is one vector move, far cheaper than a library call for the
+// short runs of factor groups a term is made of. Both the text and the
+// place it goes have kBlock bytes to spare after them.
+constexpr std::size_t kBlock = 16;
+
+char* put_blocks(char* at, std::string_view text)
+{
+    for (std::size_t done = 0; done < text.size(); done += kBlock)
+        std::memcpy(at + done, text.data() + done, kBlock);
+    return at + text.size();
+}
 
 // The END line and the empty line that follows every program.
 constexpr std::string_view kClose = "END\n\n";
@@ -117,8 +124,8 @@ char* put_num(char* at, bool negative, std::uint64_t magnitude)
 {
     at = put(at, "NUM ");
     // Nearly every magnitude fits in 32 bits, which format faster.
-    char* end = magnitude >> 32 == 0 ? std::to_chars(at, at + 20, static_cast<std::uint32_t>(magnitude)).ptr
-                                     : std::to_chars(at, at + 20, magnitude).ptr;
+    char* end = magnitude >> 32 == 0 ? put_decimal(at, static_cast<std::uint32_t>(magnitude))
+                                     : put_decimal(at, magnitude);
     return put_num_end(end, negative);
 }
 
@@ -138,7 +145,7 @@ constexpr std::size_t kValueRoom = 4 + 11 + 1;
 char* put_value(char* at, std::int32_t v)
 {
     at = put(at, "NUM ");
-    return put(std::to_chars(at, at + 11, v).ptr, "\n");
+    return put(put_decimal(at, v), "\n");
 }
 
 // ---- Program layout ----------------------------------------------------
@@ -153,8 +160,8 @@ std::vector<std::size_t> group_start;
 void lay_out_factor_groups()
 {
     constexpr std::size_t kGroupRoom = 4 + kNumRoom + 8;
-    if (factor_groups.size() < x.size() * kGroupRoom)
-        factor_groups.resize(x.size() * kGroupRoom);
+    if (factor_groups.size() < x.size() * kGroupRoom + kBlock)
+        factor_groups.resize(x.size() * kGroupRoom + kBlock);
     group_start.clear();
     char* at = factor_groups.data();
     for (std::int32_t xj : x) {
@@ -247,13 +254,13 @@ bool write_term(Output& out, std::size_t i)
     std::string_view before = factor_groups_of(0, i);
     std::string_view after = factor_groups_of(i + 1, n);
 
-    char* at = out.room(4 + before.size() + after.size() + 4 * (n - 1) + kNumRoom +
+    char* at = out.room(4 + before.size() + after.size() + 2 * kBlock + 4 * (n - 1) + kNumRoom +
                         d.digits.size() + 4 + kValueRoom + 8);
     at = put(at, "DUP\n");
-    at = put(at, before);
-    at = put(at, after);
+    at = put_blocks(at, before);
+    at = put_blocks(at, after);
     at = put(at, "POP\n");
-    at = put_repeated(at, kMulRun, n - 2);
+    at = put_repeated(at, "MUL\n", n - 2);
     at = d.digits.empty() ? put_num(at, d.negative, d.magnitude) : put_num(at, d.negative, d.digits);
     at = put(at, "DIV\n");
     at = put_value(at, y[i]);
@@ -282,7 +289,7 @@ std::optional<std::int32_t> write_program(Output& out, std::int32_t count)
         if (!write_term(out, i) && !repeated)
             repeated = x[i];
     char* at = out.room(4 + 4 * (x.size() - 1) + kClose.size());
-    at = put_repeated(put(at, "POP\n"), kAddRun, x.size() - 1);
+    at = put_repeated(put(at, "POP\n"), "ADD\n", x.size() - 1);
     out.advance(put(at, kClose));
     return repeated;
 }
@@ -333,13 +340,18 @@ struct Item {
                                    ", which is outside the 32-bit range");
 }
 
-// The next token, which must be an integer.
-Token expect(Reader& reader, const Item& item)
+// The next integer, which must be there: read in place if it can be, the
+// long way if not, and refused with a message naming `item` if it is not
+// an integer at all.
+std::int32_t expect(Reader& reader, const Item& item)
 {
+    std::int32_t value;
+    if (reader.next_integer(value))
+        return value;
     Token token = reader.next();
     if (token.kind != Token::Kind::integer)
         refuse(reader, token, item);
-    return token;
+    return token.value;
 }
 
 struct Case {
@@ -351,14 +363,15 @@ struct Case {
 // Reads one case into x and y. A count of 0 ends the input.
 Case read_case(Reader& reader, long ordinal)
 {
-    Token count = expect(reader, {Item::Role::count, ordinal});
+    std::int32_t count = expect(reader, {Item::Role::count, ordinal});
+    long line = reader.line();
     x.clear();
     y.clear();
-    for (std::int64_t point = 1; point <= count.value; ++point) {
-        x.push_back(expect(reader, {Item::Role::x, ordinal, point, count.value}).value);
-        y.push_back(expect(reader, {Item::Role::y, ordinal, point, count.value}).value);
+    for (std::int64_t point = 1; point <= count; ++point) {
+        x.push_back(expect(reader, {Item::Role::x, ordinal, point, count}));
+        y.push_back(expect(reader, {Item::Role::y, ordinal, point, count}));
     }
-    return {count.value, ordinal, count.line};
+    return {count, ordinal, line};
 }
 
 // ---- Main loop ---------------------------------------------------------

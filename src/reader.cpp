@@ -65,8 +65,7 @@ bool Reader::skip_space()
     }
 }
 
-// Past the end of the buffer, or a token that is not a plain integer.
-Token Reader::next_the_long_way()
+Token Reader::next()
 {
     Token token;
     if (!skip_space()) {
@@ -74,7 +73,9 @@ Token Reader::next_the_long_way()
         return token;
     }
     token.line = line_;
-    if (!read_in_place(token))
+    if (read_in_place(token.value))
+        token.kind = Token::Kind::integer;
+    else
         read_bytewise(token);
     return token;
 }
@@ -124,9 +125,10 @@ void Reader::read_bytewise(Token& token)
                 magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
         }
     }
-    // The white space that ended the token is taken, as a scan of it would.
-    if (c == '\n')
-        ++line_;
+    // The white space that ended the token stays for the next token's
+    // skip, as scanf leaves it, so the line is still the token's own.
+    if (c != kEnd && is_space(static_cast<char>(c)))
+        --pos_;
 
     if (stray || !digits)
         token.kind = Token::Kind::not_integer;

@@ -26,10 +26,10 @@ public:
     // more bytes, which may block.
     Reader(Source& source, std::function<void()> before_wait);
 
-    // The next token; once the input has ended, always a token of kind end.
-    // Inline, as it runs for every number of the input: the usual token
-    // is read where it lies, and only the rest go the long way.
-    Token next()
+    // The usual token, a well-formed integer that lies whole in the buffer,
+    // read where it lies: inline, as it runs for every number of the input.
+    // False, with the token left unread, for anything else.
+    bool next_integer(std::int32_t& value)
     {
         char* p = pos_;
         long line = line_;
@@ -37,12 +37,15 @@ public:
             line += *p == '\n';
         pos_ = p;
         line_ = line;
-        Token token;
-        token.line = line;
-        if (p != end_ && read_in_place(token))
-            return token;
-        return next_the_long_way();
+        return read_in_place(value);
     }
+
+    // The next token of any kind; once the input has ended, always a token
+    // of kind end.
+    Token next();
+
+    // The line of the last token read.
+    long line() const { return line_; }
 
     // The last token that was not an integer, as written, quoted and escaped
     // for a message, and cut short if long.
@@ -56,9 +59,10 @@ private:
     static constexpr std::uint64_t kMaxPositive = 2147483647;
     static constexpr int kMaxDigits = 10; // of a 32-bit magnitude, leading zeros aside
 
-    // A well-formed integer whose end is already in the buffer, read where
-    // it lies. Anything else is left untouched, for read_bytewise.
-    bool read_in_place(Token& token)
+    // Reads a well-formed integer at pos_ whose end is already in the
+    // buffer. The sentinel after the buffered bytes stops every loop, and
+    // a token cut by it is left for read_bytewise, as is anything else.
+    bool read_in_place(std::int32_t& value)
     {
         char* p = pos_;
         bool negative = *p == '-';
@@ -71,17 +75,15 @@ private:
         std::uint64_t magnitude = 0; // wraps harmlessly past 19 digits
         for (unsigned d; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
             magnitude = magnitude * 10 + d;
-        if (p == end_ || !is_space(*p) || p == digits || p - significant > kMaxDigits ||
+        if (!is_space(*p) || p == digits || p - significant > kMaxDigits ||
             magnitude > kMaxPositive + (negative ? 1 : 0))
             return false;
         auto wide = static_cast<std::int64_t>(magnitude);
-        token.kind = Token::Kind::integer;
-        token.value = static_cast<std::int32_t>(negative ? -wide : wide);
+        value = static_cast<std::int32_t>(negative ? -wide : wide);
         pos_ = p;
         return true;
     }
 
-    Token next_the_long_way();
     bool skip_space();
     void read_bytewise(Token& token);
     void keep(int c);

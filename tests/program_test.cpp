@@ -150,12 +150,15 @@ TEST(Input, ANulByteIsNotAnInteger)
 
 TEST(Input, RepeatedXWarnsAndStillWritesTheProgram)
 {
-    auto result = run_tool("2 5 1 6 2\n-1\n3 7 1\n0 0\n7 4 0");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(occurrences(result.out, "END\n\n"), 3U);
-    EXPECT_EQ(occurrences(result.out, "NUM 0\nDIV\n"), 2U); // both terms of x = 7
-    EXPECT_EQ(result.err,
-              "lagrange: line 3: warning: case 3 repeats x = 7, so its program divides by zero\n");
+    for (std::size_t chunk : {1, 2, 1000}) {
+        auto result = run_tool("2 5 1 6 2\n-1\n3\n7 1\n0 0\n7 4 0", {}, chunk);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(occurrences(result.out, "END\n\n"), 3U);
+        EXPECT_EQ(occurrences(result.out, "NUM 0\nDIV\n"), 2U); // both terms of x = 7
+        EXPECT_EQ(result.err, "lagrange: line 3: warning: case 3 repeats x = 7, so its program "
+                              "divides by zero\n")
+            << "chunk " << chunk;
+    }
 }
 
 class FailingSink final : public lagrange::Sink {

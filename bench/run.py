@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Builds lagrange in Release and measures it.
+
+Reports, for 300,000 five-point cases written to /dev/null: cases and
+megabytes per second, and the ratio against bench/reference.cpp (scanf and
+printf, run alternately with lagrange, medians of several runs, after
+checking that both write the same bytes); instructions per output byte
+under callgrind on 30,000 cases; peak resident memory at 30,000 and
+300,000 cases; and the same speed for cases of many points.
+
+    python3 bench/run.py [--rounds N]
+"""
+
+import argparse
+import hashlib
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+BUILD = ROOT / "build" / "bench"
+OUT = ROOT / "bench" / "out"
+TOOL = BUILD / "lagrange"
+REFERENCE = BUILD / "bench" / "reference"
+WORKLOAD = BUILD / "bench" / "workload"
+
+
+def build():
+    for step in (["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"]):
+        subprocess.run(step, cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+
+
+def workload(cases, points, seed=1):
+    path = OUT / f"cases-{cases}x{points}-seed{seed}.txt"
+    if not path.exists():
+        with open(path, "wb") as out:
+            subprocess.run([WORKLOAD, str(cases), str(points), str(seed)], stdout=out, check=True)
+    return path
+
+
+def digest_of_output(program, inputs):
+    with open(inputs, "rb") as stdin:
+        run = subprocess.run([program], stdin=stdin, stdout=subprocess.PIPE, check=True)
+    return hashlib.sha256(run.stdout).hexdigest(), len(run.stdout)
+
+
+def seconds(program, inputs):
+    with open(inputs, "rb") as stdin, open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        subprocess.run([program], stdin=stdin, stdout=null, check=True)
+        return time.perf_counter() - start
+
+
+def alternate(programs, inputs, rounds):
+    """Median seconds of each program, run in turn so drift hits all alike."""
+    times = {program: [] for program in programs}
+    for _ in range(rounds):
+        for program in programs:
+            times[program].append(seconds(program, inputs))
+    return {program: statistics.median(t) for program, t in times.items()}
+
+
+def instructions(program, inputs):
+    with open(inputs, "rb") as stdin:
+        run = subprocess.run(
+            ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program],
+            stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    return int(re.search(r"Collected : (\d+)", run.stderr).group(1))
+
+
+def peak_kib(program, inputs):
+    with open(inputs, "rb") as stdin:
+        run = subprocess.run(["/usr/bin/time", "-f", "%M", program], stdin=stdin,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    return int(run.stderr.strip().splitlines()[-1])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rounds", type=int, default=7, help="timed runs of each program")
+    args = parser.parse_args()
+    for tool in ("cmake", "valgrind", "/usr/bin/time"):
+        if not shutil.which(tool):
+            sys.exit(f"bench: {tool} is missing (apt-get install cmake valgrind time)")
+
+    build()
+    OUT.mkdir(exist_ok=True)
+    large, small = workload(300_000, 5), workload(30_000, 5)
+
+    ours, out_bytes = digest_of_output(TOOL, large)
+    theirs, _ = digest_of_output(REFERENCE, large)
+    if ours != theirs:
+        sys.exit("bench: lagrange and the reference disagree on the workload")
+    print(f"workload: 300,000 cases of 5 points, {large.stat().st_size:,} bytes in, "
+          f"{out_bytes:,} bytes out (identical to the reference)")
+
+    median = alternate([TOOL, REFERENCE], large, args.rounds)
+    ours_s, theirs_s = median[TOOL], median[REFERENCE]
+    print(f"lagrange:  {ours_s * 1000:8.1f} ms  {300_000 / ours_s:12,.0f} cases/s  "
+          f"{out_bytes / ours_s / 1e6:8.1f} MB/s out")
+    print(f"reference: {theirs_s * 1000:8.1f} ms  {300_000 / theirs_s:12,.0f} cases/s  "
+          f"{out_bytes / theirs_s / 1e6:8.1f} MB/s out")
+    print(f"speed-up:  {theirs_s / ours_s:.1f}x (medians of {args.rounds} alternating runs)")
+
+    _, small_bytes = digest_of_output(TOOL, small)
+    count = instructions(TOOL, small)
+    print(f"callgrind: {count:,} instructions for 30,000 cases, "
+          f"{count / small_bytes:.2f} per output byte")
+
+    print(f"peak RSS:  {peak_kib(TOOL, small):,} KiB at 30,000 cases, "
+          f"{peak_kib(TOOL, large):,} KiB at 300,000 cases")
+
+    for cases, points in ((20_000, 20), (1_000, 100), (100, 201)):
+        path = workload(cases, points)
+        _, size = digest_of_output(TOOL, path)
+        best = alternate([TOOL], path, 3)[TOOL]
+        count = instructions(TOOL, path)
+        print(f"{cases:,} cases of {points} points: {size / best / 1e6:8.1f} MB/s out, "
+              f"{count / size:.2f} instructions per output byte")
+
+
+if __name__ == "__main__":
+    main()
