@@ -150,33 +150,45 @@ char* put_value(char* at, std::int32_t v)
 
 // ---- Program layout ----------------------------------------------------
 
-// The factor groups of the current case: for each point j in turn, DUP,
-// num(x[j]), SUB, SWP, which turns ..., X into ..., X - x[j], X. Every term
-// writes all the groups but its own, so they are laid out once per case
-// and copied from here; group j starts at group_start[j].
-std::vector<char> factor_groups;
+// The factor part of every term of the current case, laid out once. Term
+// i starts with DUP (a running copy of X), then has a factor group for
+// each other point j in turn (DUP, num(x[j]), SUB, SWP, which turns
+// ..., X into ..., X - x[j], X), then POP and n - 2 MULs that fold the
+// factors. So "DUP, all n groups, POP, MULs" holds the factor part of
+// every term with one group cut out: term i copies what stands before
+// group i and what stands after it. Group j starts at group_start[j].
+std::vector<char> factors;
 std::vector<std::size_t> group_start;
+std::size_t factors_size = 0;
 
-void lay_out_factor_groups()
+void lay_out_factors()
 {
     constexpr std::size_t kGroupRoom = 4 + kNumRoom + 8;
-    if (factor_groups.size() < x.size() * kGroupRoom + kBlock)
-        factor_groups.resize(x.size() * kGroupRoom + kBlock);
+    const std::size_t n = x.size();
+    const std::size_t room = 4 + n * kGroupRoom + 4 + 4 * (n - 2) + kBlock;
+    if (factors.size() < room)
+        factors.resize(room);
     group_start.clear();
-    char* at = factor_groups.data();
+    char* at = put(factors.data(), "DUP\n");
     for (std::int32_t xj : x) {
-        group_start.push_back(static_cast<std::size_t>(at - factor_groups.data()));
+        group_start.push_back(static_cast<std::size_t>(at - factors.data()));
         at = put(at, "DUP\n");
         at = put_num(at, xj);
         at = put(at, "SUB\nSWP\n");
     }
-    group_start.push_back(static_cast<std::size_t>(at - factor_groups.data()));
+    group_start.push_back(static_cast<std::size_t>(at - factors.data()));
+    at = put_repeated(put(at, "POP\n"), "MUL\n", n - 2);
+    factors_size = static_cast<std::size_t>(at - factors.data());
 }
 
-// The groups of points first to last - 1.
-std::string_view factor_groups_of(std::size_t first, std::size_t last)
+std::string_view factors_before(std::size_t i)
 {
-    return {factor_groups.data() + group_start[first], group_start[last] - group_start[first]};
+    return {factors.data(), group_start[i]};
+}
+
+std::string_view factors_after(std::size_t i)
+{
+    return {factors.data() + group_start[i + 1], factors_size - group_start[i + 1]};
 }
 
 // D_i, the product over j != i of (x[i] - x[j]): its sign, and its
@@ -249,18 +261,10 @@ Denominator denominator(std::size_t i)
 // Returns false when D_i is zero, that is, when x[i] occurs twice.
 bool write_term(Output& out, std::size_t i)
 {
-    const std::size_t n = x.size();
     const Denominator d = denominator(i);
-    std::string_view before = factor_groups_of(0, i);
-    std::string_view after = factor_groups_of(i + 1, n);
-
-    char* at = out.room(4 + before.size() + after.size() + 2 * kBlock + 4 * (n - 1) + kNumRoom +
-                        d.digits.size() + 4 + kValueRoom + 8);
-    at = put(at, "DUP\n");
-    at = put_blocks(at, before);
-    at = put_blocks(at, after);
-    at = put(at, "POP\n");
-    at = put_repeated(at, "MUL\n", n - 2);
+    char* at = out.room(factors_size + 2 * kBlock + kNumRoom + d.digits.size() + 4 + kValueRoom + 8);
+    at = put_blocks(at, factors_before(i));
+    at = put_blocks(at, factors_after(i));
     at = d.digits.empty() ? put_num(at, d.negative, d.magnitude) : put_num(at, d.negative, d.digits);
     at = put(at, "DIV\n");
     at = put_value(at, y[i]);
@@ -283,7 +287,7 @@ std::optional<std::int32_t> write_program(Output& out, std::int32_t count)
         return {};
     }
 
-    lay_out_factor_groups();
+    lay_out_factors();
     std::optional<std::int32_t> repeated;
     for (std::size_t i = 0; i < x.size(); ++i)
         if (!write_term(out, i) && !repeated)
@@ -342,8 +346,8 @@ struct Item {
 
 // The next integer, which must be there: read in place if it can be, the
 // long way if not, and refused with a message naming `item` if it is not
-// an integer at all.
-std::int32_t expect(Reader& reader, const Item& item)
+// an integer at all. Inline, as it runs for every number of the input.
+inline std::int32_t expect(Reader& reader, const Item& item)
 {
     std::int32_t value;
     if (reader.next_integer(value))

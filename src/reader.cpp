@@ -25,7 +25,7 @@ bool is_digit(int c)
 } // namespace
 
 Reader::Reader(Source& source, std::function<void()> before_wait)
-    : source_(source), before_wait_(std::move(before_wait)), buffer_(kBufferSize + 1)
+    : source_(source), before_wait_(std::move(before_wait)), buffer_(kBufferSize + kPadding)
 {
     pos_ = end_ = buffer_.data();
     *end_ = kSentinel;

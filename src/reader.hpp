@@ -3,7 +3,9 @@
 // messages.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,20 +70,49 @@ private:
         bool negative = *p == '-';
         if (*p == '+' || *p == '-')
             ++p;
-        const char* digits = p;
-        while (*p == '0')
-            ++p;
-        const char* significant = p;
-        std::uint64_t magnitude = 0; // wraps harmlessly past 19 digits
-        for (unsigned d; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
-            magnitude = magnitude * 10 + d;
-        if (!is_space(*p) || p == digits || p - significant > kMaxDigits ||
-            magnitude > kMaxPositive + (negative ? 1 : 0))
-            return false;
+        std::uint64_t magnitude = 0;
+        char* end = read_short_digits(p, magnitude);
+        if (end == nullptr) {
+            const char* significant = p;
+            for (end = p; *end == '0'; ++end)
+                significant = end + 1;
+            for (unsigned d; (d = static_cast<unsigned char>(*end) - unsigned{'0'}) < 10; ++end)
+                magnitude = magnitude * 10 + d; // wraps harmlessly past 19 digits
+            if (!is_space(*end) || end == p || end - significant > kMaxDigits ||
+                magnitude > kMaxPositive + (negative ? 1 : 0))
+                return false;
+        }
         auto wide = static_cast<std::int64_t>(magnitude);
         value = static_cast<std::int32_t>(negative ? -wide : wide);
-        pos_ = p;
+        pos_ = end;
         return true;
+    }
+
+    // The common token: one to seven digits, then white space, all read at
+    // once as eight bytes. Returns where the digits end, or null to leave
+    // the token to the loop above. Seven digits never leave the range.
+    static char* read_short_digits(char* p, std::uint64_t& magnitude)
+    {
+        if constexpr (std::endian::native != std::endian::little)
+            return nullptr;
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p, sizeof bytes); // the buffer has kPadding to spare
+        // Each byte minus '0': a digit gives 0 to 9; anything else sets its
+        // top bit here, directly or once 0x76 is added. Borrows only move
+        // toward later bytes, past the first non-digit, so they are harmless.
+        std::uint64_t digits = bytes - 0x3030303030303030;
+        std::uint64_t others = (digits | (digits + 0x7676767676767676)) & 0x8080808080808080;
+        int count = std::countr_zero(others) / 8;
+        if (count == 0 || count == 8 || !is_space(p[count]))
+            return nullptr;
+        // Keep the digits alone, first digit lowest, as the last bytes of an
+        // eight-digit number with leading zeros; then fold pairs of digits,
+        // of pairs and of fours into one value.
+        digits <<= 8 * (8 - count);
+        digits = (digits * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FF;
+        digits = (digits * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFF;
+        magnitude = (digits * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+        return p + count;
     }
 
     bool skip_space();
@@ -93,7 +124,10 @@ private:
 
     Source& source_;
     std::function<void()> before_wait_;
-    std::vector<char> buffer_;    // bytes read, then one sentinel byte
+    // Bytes read, then a sentinel byte, then padding so that eight bytes
+    // can be loaded from anywhere up to the sentinel.
+    static constexpr std::size_t kPadding = 8;
+    std::vector<char> buffer_;
     char* pos_ = nullptr;
     char* end_ = nullptr;         // where the sentinel stands
     bool ended_ = false;
