@@ -65,13 +65,13 @@ char* put_decimal(char* at, Unsigned v)
 }
 
 // The same for a signed 32-bit v, with its minus sign; room for 11 bytes.
+// The sign is stored always and kept only when wanted, sparing a branch
+// that random signs would mispredict half the time.
 inline char* put_decimal(char* at, std::int32_t v)
 {
-    if (v < 0) {
-        *at++ = '-';
-        return put_decimal(at, static_cast<std::uint32_t>(-static_cast<std::int64_t>(v)));
-    }
-    return put_decimal(at, static_cast<std::uint32_t>(v));
+    *at = '-';
+    auto wide = static_cast<std::int64_t>(v);
+    return put_decimal(at + (v < 0 ? 1 : 0), static_cast<std::uint32_t>(v < 0 ? -wide : wide));
 }
 
 } // namespace lagrange

@@ -9,11 +9,11 @@
 
 #include "program.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -208,7 +208,7 @@ int bits(std::uint64_t v)
 Magnitude wide;
 std::string wide_digits;
 
-// D_i exactly, however large.
+// D_i exactly, however large: for the cases too wide for denominator().
 Denominator wide_denominator(std::size_t i)
 {
     Denominator d;
@@ -235,33 +235,33 @@ Denominator wide_denominator(std::size_t i)
     return d;
 }
 
-// D_i in plain 64-bit arithmetic while that is safe, which it is for any
-// but the widest cases: a difference is below 2^32 in size, so a product
-// up to 2^31 in size can take one more factor without overflow.
+// Whether plain 64-bit arithmetic holds every D_i of the case, as it does
+// for all but the widest cases: no difference exceeds the spread of the x
+// values, so no product of n - 1 of them exceeds spread^(n - 1).
+bool denominators_fit()
+{
+    auto [low, high] = std::minmax_element(x.begin(), x.end());
+    std::int64_t spread = std::int64_t{*high} - *low;
+    return static_cast<std::size_t>(bits(static_cast<std::uint64_t>(spread))) * (x.size() - 1) <= 62;
+}
+
 Denominator denominator(std::size_t i)
 {
-    constexpr std::int64_t kSafe = std::int64_t{1} << 31;
     const std::int64_t xi = x[i];
     std::int64_t product = 1;
-    auto multiply_in = [&](std::span<const std::int32_t> others) {
-        for (std::int32_t xj : others) {
-            if (product < -kSafe || product > kSafe)
-                return false;
-            product *= xi - xj;
-        }
-        return true;
-    };
-    if (!multiply_in(std::span(x).first(i)) || !multiply_in(std::span(x).subspan(i + 1)))
-        return wide_denominator(i);
+    for (std::size_t j = 0; j < i; ++j)
+        product *= xi - x[j];
+    for (std::size_t j = i + 1; j < x.size(); ++j)
+        product *= xi - x[j];
     return {product < 0, magnitude_of(product), {}};
 }
 
 // Term i: y[i] times the product of (X - x[j]) over j != i, divided by
 // D_i. It starts and ends with X on top, leaving the term just below it.
 // Returns false when D_i is zero, that is, when x[i] occurs twice.
-bool write_term(Output& out, std::size_t i)
+bool write_term(Output& out, std::size_t i, bool denominators_fit)
 {
-    const Denominator d = denominator(i);
+    const Denominator d = denominators_fit ? denominator(i) : wide_denominator(i);
     char* at = out.room(factors_size + 2 * kBlock + kNumRoom + d.digits.size() + 4 + kValueRoom + 8);
     at = put_blocks(at, factors_before(i));
     at = put_blocks(at, factors_after(i));
@@ -288,9 +288,10 @@ std::optional<std::int32_t> write_program(Output& out, std::int32_t count)
     }
 
     lay_out_factors();
+    const bool fit = denominators_fit();
     std::optional<std::int32_t> repeated;
     for (std::size_t i = 0; i < x.size(); ++i)
-        if (!write_term(out, i) && !repeated)
+        if (!write_term(out, i, fit) && !repeated)
             repeated = x[i];
     char* at = out.room(4 + 4 * (x.size() - 1) + kClose.size());
     at = put_repeated(put(at, "POP\n"), "ADD\n", x.size() - 1);

@@ -68,8 +68,7 @@ private:
     {
         char* p = pos_;
         bool negative = *p == '-';
-        if (*p == '+' || *p == '-')
-            ++p;
+        p += negative || *p == '+' ? 1 : 0; // random signs would defeat a branch
         std::uint64_t magnitude = 0;
         char* end = read_short_digits(p, magnitude);
         if (end == nullptr) {
