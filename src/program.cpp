@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kSize = 1 << 17;
+    static constexpr std::size_t kSize = 1 << 16; // a pipe's capacity on Linux
 
     Sink& sink_;
     std::vector<char> buffer_;
