@@ -72,7 +72,8 @@ int main(int argc, char* argv[])
         for (long i = 0; i < points; ++i) {
             long pick = random.between(i, 200);
             std::swap(xs[i], xs[pick]);
-            text += std::to_string(xs[i]) + ' ' + std::to_string(random.between(-1'000'000, 1'000'000)) + '\n';
+            text += std::to_string(xs[i]) + ' ' +
+                    std::to_string(random.between(-1'000'000, 1'000'000)) + '\n';
         }
         if (text.size() > (1 << 20)) {
             std::fwrite(text.data(), 1, text.size(), stdout);

@@ -26,9 +26,9 @@ constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
 // "00" "01" ... "99"
 constexpr std::array<char, 200> kDigitPairs = [] {
     std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
     return pairs;
 }();
@@ -42,7 +42,8 @@ inline int decimal_length(std::uint64_t v)
 {
     v |= 1;
     int estimate = static_cast<int>((std::bit_width(v) * 1233) >> 12);
-    return estimate + 1 - (v < decimal_detail::kPowersOfTen[static_cast<std::size_t>(estimate)] ? 1 : 0);
+    return estimate + 1 -
+           (v < decimal_detail::kPowersOfTen[static_cast<std::size_t>(estimate)] ? 1 : 0);
 }
 
 // Writes v in decimal at `at`, which has room for 20 bytes; returns the end.

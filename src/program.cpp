@@ -242,7 +242,8 @@ bool denominators_fit()
 {
     auto [low, high] = std::minmax_element(x.begin(), x.end());
     std::int64_t spread = std::int64_t{*high} - *low;
-    return static_cast<std::size_t>(bits(static_cast<std::uint64_t>(spread))) * (x.size() - 1) <= 62;
+    auto width = static_cast<std::size_t>(bits(static_cast<std::uint64_t>(spread)));
+    return width * (x.size() - 1) <= 62;
 }
 
 Denominator denominator(std::size_t i)
@@ -262,10 +263,14 @@ Denominator denominator(std::size_t i)
 bool write_term(Output& out, std::size_t i, bool denominators_fit)
 {
     const Denominator d = denominators_fit ? denominator(i) : wide_denominator(i);
-    char* at = out.room(factors_size + 2 * kBlock + kNumRoom + d.digits.size() + 4 + kValueRoom + 8);
+    const std::size_t tail = kNumRoom + d.digits.size() + 4 + kValueRoom + 8;
+    char* at = out.room(factors_size + 2 * kBlock + tail);
     at = put_blocks(at, factors_before(i));
     at = put_blocks(at, factors_after(i));
-    at = d.digits.empty() ? put_num(at, d.negative, d.magnitude) : put_num(at, d.negative, d.digits);
+    if (d.digits.empty())
+        at = put_num(at, d.negative, d.magnitude);
+    else
+        at = put_num(at, d.negative, d.digits);
     at = put(at, "DIV\n");
     at = put_value(at, y[i]);
     out.advance(put(at, "MUL\nSWP\n"));
@@ -313,8 +318,8 @@ public:
 struct Item {
     enum class Role { count, x, y };
     Role role;
-    long ordinal;            // of the case in the stream, from 1
-    std::int64_t point = 0;  // from 1
+    long ordinal;           // of the case in the stream, from 1
+    std::int64_t point = 0; // from 1
     std::int32_t count = 0;
 
     std::string name() const

@@ -21,7 +21,6 @@ bool is_digit(int c)
     return c >= '0' && c <= '9';
 }
 
-
 } // namespace
 
 Reader::Reader(Source& source, std::function<void()> before_wait)

@@ -128,12 +128,12 @@ private:
     static constexpr std::size_t kPadding = 8;
     std::vector<char> buffer_;
     char* pos_ = nullptr;
-    char* end_ = nullptr;         // where the sentinel stands
+    char* end_ = nullptr; // where the sentinel stands
     bool ended_ = false;
     long line_ = 1;
-    int last_ = kEnd;             // the last byte before the current read
-    std::string shown_;           // the start of a token read byte by byte
-    bool cut_ = false;            // whether it went on past shown_
+    int last_ = kEnd;   // the last byte before the current read
+    std::string shown_; // the start of a token read byte by byte
+    bool cut_ = false;  // whether it went on past shown_
 };
 
 } // namespace lagrange

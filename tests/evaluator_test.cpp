@@ -25,18 +25,19 @@ struct Point {
 struct Evaluation {
     std::optional<mpq_class> value; // the single value left, if exactly one
     std::size_t deepest = 0;
-    std::size_t lines = 0;          // the final empty line included
+    std::size_t lines = 0; // the final empty line included
     std::size_t inv_lines = 0;
-    std::string fault;              // empty when the program ran cleanly
+    std::string fault; // empty when the program ran cleanly
 };
 
-// A NUM operand: decimal digits with no leading zero, and a minus sign
-// only where `signed_ok` (the value line).
+// A NUM operand: decimal digits with no leading zero, after an optional
+// minus sign (which only the value line inside a term uses).
 bool well_formed_literal(std::string_view text)
 {
     if (text.starts_with('-'))
         text.remove_prefix(1);
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
            (text == "0" || text[0] != '0');
 }
 
@@ -44,67 +45,74 @@ bool well_formed_literal(std::string_view text)
 Evaluation evaluate(std::string_view program, const mpq_class& X)
 {
     Evaluation e;
+    auto fault = [&e](std::string what) {
+        e.fault = std::move(what);
+        return e;
+    };
     std::vector<mpq_class> stack{X};
     e.deepest = 1;
-    auto pop = [&]() -> std::optional<mpq_class> {
-        if (stack.empty())
-            return std::nullopt;
-        mpq_class top = stack.back();
-        stack.pop_back();
-        return top;
-    };
     bool ended = false;
     while (!program.empty()) {
         auto eol = program.find('\n');
         if (eol == std::string_view::npos)
-            return e.fault = "unterminated line", e;
+            return fault("unterminated line");
         std::string_view line = program.substr(0, eol);
         program.remove_prefix(eol + 1);
         ++e.lines;
         if (ended) {
             if (!line.empty() || !program.empty())
-                return e.fault = "text after END", e;
+                return fault("text after END");
             break;
         }
+        const bool unary = line == "INV" || line == "DUP" || line == "POP";
+        const bool binary =
+            line == "SWP" || line == "ADD" || line == "SUB" || line == "MUL" || line == "DIV";
         if (line.starts_with("NUM ")) {
             std::string_view literal = line.substr(4);
             if (!well_formed_literal(literal))
-                return e.fault = "bad literal: " + std::string(line), e;
+                return fault("bad literal: " + std::string(line));
             stack.emplace_back(std::string(literal));
-        } else if (line == "INV" || line == "DUP" || line == "POP") {
-            auto a = pop();
-            if (!a)
-                return e.fault = "stack underflow at " + std::string(line), e;
-            if (line == "INV")
-                stack.push_back(-*a), ++e.inv_lines;
-            else if (line == "DUP")
-                stack.push_back(*a), stack.push_back(*a);
-        } else if (line == "SWP" || line == "ADD" || line == "SUB" || line == "MUL" || line == "DIV") {
-            auto b = pop();
-            auto a = pop();
-            if (!a || !b)
-                return e.fault = "stack underflow at " + std::string(line), e;
-            if (line == "SWP")
-                stack.push_back(*b), stack.push_back(*a);
-            else if (line == "ADD")
-                stack.push_back(*a + *b);
-            else if (line == "SUB")
-                stack.push_back(*a - *b);
-            else if (line == "MUL")
-                stack.push_back(*a * *b);
-            else if (*b == 0)
-                return e.fault = "division by zero", e;
-            else
-                stack.push_back(*a / *b);
+        } else if (unary) {
+            if (stack.empty())
+                return fault("stack underflow at " + std::string(line));
+            if (line == "INV") {
+                stack.back() = -stack.back();
+                ++e.inv_lines;
+            } else if (line == "DUP") {
+                mpq_class top = stack.back();
+                stack.push_back(std::move(top));
+            } else {
+                stack.pop_back();
+            }
+        } else if (binary) {
+            if (stack.size() < 2)
+                return fault("stack underflow at " + std::string(line));
+            mpq_class b = std::move(stack.back());
+            stack.pop_back();
+            mpq_class& a = stack.back();
+            if (line == "SWP") {
+                std::swap(a, b);
+                stack.push_back(std::move(b));
+            } else if (line == "ADD") {
+                a += b;
+            } else if (line == "SUB") {
+                a -= b;
+            } else if (line == "MUL") {
+                a *= b;
+            } else if (b == 0) {
+                return fault("division by zero");
+            } else {
+                a /= b;
+            }
         } else if (line == "END") {
             ended = true;
         } else {
-            return e.fault = "unknown line '" + std::string(line) + "'", e;
+            return fault("unknown line '" + std::string(line) + "'");
         }
         e.deepest = std::max(e.deepest, stack.size());
     }
     if (!ended)
-        return e.fault = "no END", e;
+        return fault("no END");
     if (stack.size() == 1)
         e.value = stack.back();
     return e;
@@ -200,9 +208,11 @@ TEST(Evaluator, ProgramsComputeTheInterpolatingPolynomialExactly)
 
             const std::size_t n = points.size();
             std::vector<mpq_class> probes;
+            probes.reserve(n + 2);
             for (const Point& p : points)
                 probes.emplace_back(std::to_string(p.x));
-            probes.emplace_back(std::to_string(random() % 2001) + "/" + std::to_string(1 + random() % 97));
+            probes.emplace_back(std::to_string(random() % 2001) + "/" +
+                                std::to_string(1 + random() % 97));
             probes.back().canonicalize();
             probes.emplace_back(-mpq_class(std::to_string(random())));
             for (const mpq_class& X : probes) {
@@ -240,7 +250,8 @@ TEST(Evaluator, ANegativeCountDropsXAndLeavesNothing)
 TEST(Evaluator, ManyPointsOverTheFullRange)
 {
     std::mt19937_64 random(7);
-    auto points = random_points(random, 24, INT32_MAX + std::int64_t{1}, INT32_MAX + std::int64_t{1});
+    auto points =
+        random_points(random, 24, INT32_MAX + std::int64_t{1}, INT32_MAX + std::int64_t{1});
     std::string input = case_text(points);
     auto result = run_tool(input + "0");
     ASSERT_EQ(result.status, 0);

@@ -49,10 +49,9 @@ TEST(Golden, EveryFixtureGivesItsExactOutput)
 TEST(Layout, TheWorkedExampleLineByLine)
 {
     auto result = run_tool("2 1 3 2 5 0");
-    EXPECT_EQ(result.out,
-              "DUP\nDUP\nNUM 2\nSUB\nSWP\nPOP\nNUM 1\nINV\nDIV\nNUM 3\nMUL\nSWP\n"
-              "DUP\nDUP\nNUM 1\nSUB\nSWP\nPOP\nNUM 1\nDIV\nNUM 5\nMUL\nSWP\n"
-              "POP\nADD\nEND\n\n");
+    EXPECT_EQ(result.out, "DUP\nDUP\nNUM 2\nSUB\nSWP\nPOP\nNUM 1\nINV\nDIV\nNUM 3\nMUL\nSWP\n"
+                          "DUP\nDUP\nNUM 1\nSUB\nSWP\nPOP\nNUM 1\nDIV\nNUM 5\nMUL\nSWP\n"
+                          "POP\nADD\nEND\n\n");
 }
 
 TEST(Layout, ShortPrograms)
@@ -112,20 +111,28 @@ TEST(Input, BadInputIsRefusedWithoutLosingFinishedPrograms)
         const char* rest;
         const char* message;
     } const cases[] = {
-        {"", "", "line 1: expected the count of case 1, found the end of input (a count of 0 must end it)"},
+        {"", "",
+         "line 1: expected the count of case 1, found the end of input (a count of 0 must end it)"},
         {"", "  \n\n", "line 2: expected the count of case 1, found the end of input"},
         {"2 1 3 2 5\n", "", "line 1: expected the count of case 2, found the end of input"},
-        {"2 1 3 2 5\n", "3 1 2", "line 2: expected x of point 2 of 3 in case 2, found the end of input"},
-        {"1 1 1\n", "2 1 3\n2", "line 3: expected y of point 2 of 2 in case 2, found the end of input"},
+        {"2 1 3 2 5\n", "3 1 2",
+         "line 2: expected x of point 2 of 3 in case 2, found the end of input"},
+        {"1 1 1\n", "2 1 3\n2",
+         "line 3: expected y of point 2 of 2 in case 2, found the end of input"},
         {"", "abc", "line 1: expected the count of case 1, found 'abc', which is not an integer"},
-        {"1 0 0\n", "2 3x", "line 2: expected x of point 1 of 2 in case 2, found '3x', which is not an integer"},
+        {"1 0 0\n", "2 3x",
+         "line 2: expected x of point 1 of 2 in case 2, found '3x', which is not an integer"},
         {"1 0 0\n-1\n", "\n2 1 1.5", "line 4: expected y of point 1 of 2 in case 3, found '1.5'"},
         {"", "-", "found '-', which is not an integer"},
         {"", "--3", "found '--3', which is not an integer"},
-        {"", "2147483648", "line 1: expected the count of case 1, found '2147483648', which is outside the 32-bit range"},
-        {"2 1 3 2 5\n", "2 1 -2147483649", "line 2: expected y of point 1 of 2 in case 2, found '-2147483649', which is outside"},
+        {"", "2147483648",
+         "line 1: expected the count of case 1, found '2147483648', which is outside the 32-bit "
+         "range"},
+        {"2 1 3 2 5\n", "2 1 -2147483649",
+         "line 2: expected y of point 1 of 2 in case 2, found '-2147483649', which is outside"},
         {"", "1 2\x01", "found '2\\x01', which is not an integer"},
-        {"", "2000000000 1 2 3", "line 1: expected y of point 2 of 2000000000 in case 1, found the end of input"},
+        {"", "2000000000 1 2 3",
+         "line 1: expected y of point 2 of 2000000000 in case 1, found the end of input"},
     };
     for (const auto& c : cases) {
         std::string finished = c.finished;

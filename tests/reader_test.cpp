@@ -28,7 +28,7 @@ std::vector<Token> tokens(std::string_view input, std::size_t chunk)
 
 struct Case {
     const char* input;
-    Kind kind;       // of the first token
+    Kind kind; // of the first token
     std::int32_t value;
 };
 
@@ -73,8 +73,11 @@ TEST(Reader, ReadsIntegersTheWayScanfDoes)
 
 TEST(Reader, AByteOutsideTheGrammarSpoilsTheToken)
 {
-    for (std::string_view input : {std::string_view("1\0" "2", 3), std::string_view("\x80", 1),
-                                   std::string_view("12\xff", 3), std::string_view("\0", 1)})
+    for (std::string_view input :
+         {std::string_view("1\0"
+                           "2",
+                           3),
+          std::string_view("\x80", 1), std::string_view("12\xff", 3), std::string_view("\0", 1)})
         EXPECT_EQ(tokens(input, 2).front().kind, Kind::not_integer);
 }
 

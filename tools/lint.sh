@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Checks the formatting of every C++ file and runs clang-tidy over them,
+# using the compile commands of configured builds: the release preset, and
+# the fuzz and bench presets where they have been configured.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror
+
+[ -f build/release/compile_commands.json ] || cmake --preset release >/dev/null
+clang-tidy --quiet -p build/release src/*.cpp tests/*.cpp
+for preset in fuzz bench; do
+    if [ -f "build/$preset/compile_commands.json" ]; then
+        clang-tidy --quiet -p "build/$preset" "$preset"/*.cpp
+    fi
+done
+echo "lint: clean"
