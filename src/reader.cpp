@@ -71,7 +71,7 @@ Token Reader::next()
         token.line = last_line();
         return token;
     }
-    token.line = line_;
+    token.line = token_line_ = line_;
     if (read_in_place(token.value))
         token.kind = Token::Kind::integer;
     else
@@ -124,10 +124,8 @@ void Reader::read_bytewise(Token& token)
                 magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
         }
     }
-    // The white space that ended the token stays for the next token's
-    // skip, as scanf leaves it, so the line is still the token's own.
-    if (c != kEnd && is_space(static_cast<char>(c)))
-        --pos_;
+    if (c == '\n')
+        ++line_;
 
     if (stray || !digits)
         token.kind = Token::Kind::not_integer;

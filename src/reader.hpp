@@ -38,7 +38,7 @@ public:
         for (; is_space(*p); ++p)
             line += *p == '\n';
         pos_ = p;
-        line_ = line;
+        line_ = token_line_ = line;
         return read_in_place(value);
     }
 
@@ -46,8 +46,8 @@ public:
     // of kind end.
     Token next();
 
-    // The line of the last token read.
-    long line() const { return line_; }
+    // The line where the last token read starts.
+    long line() const { return token_line_; }
 
     // The last token that was not an integer, as written, quoted and escaped
     // for a message, and cut short if long.
@@ -83,7 +83,10 @@ private:
         }
         auto wide = static_cast<std::int64_t>(magnitude);
         value = static_cast<std::int32_t>(negative ? -wide : wide);
-        pos_ = end;
+        // The white space that ends the token is taken with it, which spares
+        // the next token's skip a round in the usual case of a single one.
+        line_ += *end == '\n';
+        pos_ = end + 1;
         return true;
     }
 
@@ -130,10 +133,11 @@ private:
     char* pos_ = nullptr;
     char* end_ = nullptr; // where the sentinel stands
     bool ended_ = false;
-    long line_ = 1;
-    int last_ = kEnd;   // the last byte before the current read
-    std::string shown_; // the start of a token read byte by byte
-    bool cut_ = false;  // whether it went on past shown_
+    long line_ = 1;       // at pos_
+    long token_line_ = 1; // where the last token started
+    int last_ = kEnd;     // the last byte before the current read
+    std::string shown_;   // the start of a token read byte by byte
+    bool cut_ = false;    // whether it went on past shown_
 };
 
 } // namespace lagrange
