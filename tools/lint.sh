@@ -7,11 +7,17 @@ cd "$(dirname "$0")/.."
 
 git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror
 
+# clang-tidy counts the warnings it suppressed in system headers; only
+# what it reports about this code is worth showing.
+tidy() {
+    clang-tidy --quiet "$@" 2>&1 | { grep -v '^[0-9]* warnings\? generated\.$' || true; }
+}
+
 [ -f build/release/compile_commands.json ] || cmake --preset release >/dev/null
-clang-tidy --quiet -p build/release src/*.cpp tests/*.cpp
+tidy -p build/release src/*.cpp tests/*.cpp
 for preset in fuzz bench; do
     if [ -f "build/$preset/compile_commands.json" ]; then
-        clang-tidy --quiet -p "build/$preset" "$preset"/*.cpp
+        tidy -p "build/$preset" "$preset"/*.cpp
     fi
 done
 echo "lint: clean"
