@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -114,35 +115,35 @@ std::uint64_t magnitude_of(std::int64_t v)
 // too large for one, as its decimal digits.
 constexpr std::size_t kNumRoom = 4 + 20 + 5; // NUM, the digits, INV
 
-char* put_num_end(char* at, bool negative)
+char* num_end(char* at, bool negative)
 {
     put(at, "\nINV\n"); // INV is kept only for a negative number
     return at + (negative ? 5 : 1);
 }
 
-char* put_num(char* at, bool negative, std::uint64_t magnitude)
+char* num(char* at, bool negative, std::uint64_t magnitude)
 {
     at = put(at, "NUM ");
     // Nearly every magnitude fits in 32 bits, which format faster.
     char* end = magnitude >> 32 == 0 ? put_decimal(at, static_cast<std::uint32_t>(magnitude))
                                      : put_decimal(at, magnitude);
-    return put_num_end(end, negative);
+    return num_end(end, negative);
 }
 
-char* put_num(char* at, bool negative, std::string_view magnitude)
+char* num(char* at, bool negative, std::string_view magnitude)
 {
-    return put_num_end(put(put(at, "NUM "), magnitude), negative);
+    return num_end(put(put(at, "NUM "), magnitude), negative);
 }
 
-char* put_num(char* at, std::int32_t v)
+char* num(char* at, std::int32_t v)
 {
-    return put_num(at, v < 0, magnitude_of(v));
+    return num(at, v < 0, magnitude_of(v));
 }
 
 // The value line: v with its sign, as the literal of a single NUM line.
 constexpr std::size_t kValueRoom = 4 + 11 + 1;
 
-char* put_value(char* at, std::int32_t v)
+char* value_line(char* at, std::int32_t v)
 {
     at = put(at, "NUM ");
     return put(put_decimal(at, v), "\n");
@@ -173,7 +174,7 @@ void lay_out_factors()
     for (std::int32_t xj : x) {
         group_start.push_back(static_cast<std::size_t>(at - factors.data()));
         at = put(at, "DUP\n");
-        at = put_num(at, xj);
+        at = num(at, xj);
         at = put(at, "SUB\nSWP\n");
     }
     group_start.push_back(static_cast<std::size_t>(at - factors.data()));
@@ -259,20 +260,21 @@ Denominator denominator(std::size_t i)
 
 // Term i: y[i] times the product of (X - x[j]) over j != i, divided by
 // D_i. It starts and ends with X on top, leaving the term just below it.
-// Returns false when D_i is zero, that is, when x[i] occurs twice.
-bool write_term(Output& out, std::size_t i, bool denominators_fit)
+// `fit` says whether the case's denominators fit in 64 bits. Returns false
+// when D_i is zero, that is, when x[i] occurs twice.
+bool write_term(Output& out, std::size_t i, bool fit)
 {
-    const Denominator d = denominators_fit ? denominator(i) : wide_denominator(i);
+    const Denominator d = fit ? denominator(i) : wide_denominator(i);
     const std::size_t tail = kNumRoom + d.digits.size() + 4 + kValueRoom + 8;
     char* at = out.room(factors_size + 2 * kBlock + tail);
     at = put_blocks(at, factors_before(i));
     at = put_blocks(at, factors_after(i));
     if (d.digits.empty())
-        at = put_num(at, d.negative, d.magnitude);
+        at = num(at, d.negative, d.magnitude);
     else
-        at = put_num(at, d.negative, d.digits);
+        at = num(at, d.negative, d.digits);
     at = put(at, "DIV\n");
-    at = put_value(at, y[i]);
+    at = value_line(at, y[i]);
     out.advance(put(at, "MUL\nSWP\n"));
     return d.magnitude != 0 && d.digits != "0";
 }
@@ -288,7 +290,7 @@ std::optional<std::int32_t> write_program(Output& out, std::int32_t count)
     }
     if (count == 1) { // the constant y[0]
         char* at = out.room(4 + kNumRoom + kClose.size());
-        out.advance(put(put_num(put(at, "POP\n"), y[0]), kClose));
+        out.advance(put(num(put(at, "POP\n"), y[0]), kClose));
         return {};
     }
 
@@ -334,20 +336,15 @@ struct Item {
 
 [[noreturn]] void refuse(const Reader& reader, const Token& token, const Item& item)
 {
-    switch (token.kind) {
-    case Token::Kind::integer:
-    case Token::Kind::end:
+    std::string expected = "expected " + item.name() + ", found ";
+    if (token.kind == Token::Kind::end)
         throw BadInput(token.line,
-                       "expected " + item.name() + ", found the end of input" +
+                       expected + "the end of input" +
                            (item.role == Item::Role::count ? " (a count of 0 must end it)" : ""));
-    case Token::Kind::not_integer:
-        throw BadInput(token.line, "expected " + item.name() + ", found " + reader.quoted() +
-                                       ", which is not an integer");
-    case Token::Kind::out_of_range:
-        break;
-    }
-    throw BadInput(token.line, "expected " + item.name() + ", found " + reader.quoted() +
-                                   ", which is outside the 32-bit range");
+    throw BadInput(token.line, expected + reader.quoted() +
+                                   (token.kind == Token::Kind::out_of_range
+                                        ? ", which is outside the 32-bit range"
+                                        : ", which is not an integer"));
 }
 
 // The next integer, which must be there: read in place if it can be, the
@@ -409,6 +406,18 @@ int filter(Source& in, Sink& out, Sink& err)
     // Programs already finished go out before the reader may block, so a
     // process at the other end of a pipe gets each answer as its case ends.
     Reader reader(in, [&output] { output.flush(); });
+
+    // After bad input, or memory running out, every program finished
+    // before the fault still goes out, whole; then the fault is reported.
+    auto fail = [&](std::string_view why) {
+        try {
+            output.flush();
+        } catch (const std::system_error& failed) {
+            report(err, failed.what());
+        }
+        report(err, why);
+        return 1;
+    };
     try {
         for (long ordinal = 1;; ++ordinal) {
             Case c = read_case(reader, ordinal);
@@ -420,16 +429,11 @@ int filter(Source& in, Sink& out, Sink& err)
         output.flush();
         return 0;
     } catch (const BadInput& bad) {
-        // Every program finished before the fault still goes out, whole.
-        try {
-            output.flush();
-        } catch (const std::system_error& failed) {
-            report(err, failed.what());
-        }
-        report(err, bad.what());
-        return 1;
+        return fail(bad.what());
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
     } catch (const std::system_error& failed) {
-        report(err, failed.what());
+        report(err, failed.what()); // the output or the input itself failed
         return 1;
     }
 }

@@ -57,6 +57,14 @@ cap='ulimit -v 100000 &&'
 expect 1 'line 1: expected y of point 2 of 2000000000 in case 1, found the end of input' \
     "$cap"' lagrange <"$work/vast"'
 
+# Memory that runs out is reported, after the programs already finished:
+# two million points need more room than the cap allows.
+if [ -n "$cap" ]; then
+    { printf '1 0 7\n2000000\n'; seq 1 4000000; echo 0; } >"$work/huge"
+    expect 1 '^lagrange: out of memory$' 'ulimit -v 40000 && lagrange <"$work/huge"'
+    [ "$(cat "$work/out")" = "$(printf 'POP\nNUM 7\nEND')" ] || fail "finished program lost: $(head -c 200 "$work/out")"
+fi
+
 # A reader that leaves early ends an endless run promptly: the tool dies of
 # the broken pipe (128 + SIGPIPE) rather than running into the time limit.
 expect 0 '^status 141$' \
