@@ -19,7 +19,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -50,10 +49,15 @@ def digest_of_output(program, inputs):
 
 
 def seconds(program, inputs):
+    """CPU seconds (user and system) of one run: on a shared machine these
+    move far less than wall-clock time, and the work is all CPU."""
     with open(inputs, "rb") as stdin, open(os.devnull, "wb") as null:
-        start = time.perf_counter()
-        subprocess.run([program], stdin=stdin, stdout=null, check=True)
-        return time.perf_counter() - start
+        child = subprocess.Popen([program], stdin=stdin, stdout=null)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            sys.exit(f"bench: {program} exited {child.returncode}")
+        return usage.ru_utime + usage.ru_stime
 
 
 def alternate(programs, inputs, rounds):
@@ -105,7 +109,7 @@ def main():
           f"{out_bytes / ours_s / 1e6:8.1f} MB/s out")
     print(f"reference: {theirs_s * 1000:8.1f} ms  {300_000 / theirs_s:12,.0f} cases/s  "
           f"{out_bytes / theirs_s / 1e6:8.1f} MB/s out")
-    print(f"speed-up:  {theirs_s / ours_s:.1f}x (medians of {args.rounds} alternating runs)")
+    print(f"speed-up:  {theirs_s / ours_s:.1f}x (CPU time, medians of {args.rounds} alternating runs)")
 
     _, small_bytes = digest_of_output(TOOL, small)
     count = instructions(TOOL, small)

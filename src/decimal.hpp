@@ -1,7 +1,8 @@
 // Decimal formatting for the output's hot path. std::to_chars does the
 // same, but most of the bytes lagrange writes are the numbers of its NUM
-// lines, and this version, with its digit count taken from the bit width
-// and two digits written per step, costs about half as many instructions.
+// lines: 32-bit values are written here without a loop, eight digits at a
+// time, and wider ones two digits per step, in about half the
+// instructions the library call takes.
 #pragma once
 
 #include <array>
@@ -63,6 +64,49 @@ char* put_decimal(char* at, Unsigned v)
         p[-1] = static_cast<char>('0' + v);
     }
     return end;
+}
+
+// The eight decimal digits of v < 10^8, leading zeros included, as the
+// bytes of a little-endian word, most significant first, each 0 to 9. The
+// word is split in lanes, and each step divides every lane at once by a
+// multiplication: into two lanes of four digits, four of two, eight of one.
+// Each multiplier divides exactly over its lane's whole range (10486 / 2^20
+// for 100 below 10^4, 103 / 2^10 for 10 below 100), and no lane's product
+// reaches the next lane.
+inline std::uint64_t eight_digits(std::uint32_t v)
+{
+    std::uint64_t fours = v / 10000 | std::uint64_t{v % 10000} << 32;
+    std::uint64_t high = (fours * 10486) >> 20 & 0x0000007F0000007F;
+    std::uint64_t twos = high | (fours - high * 100) << 16;
+    std::uint64_t tens = (twos * 103) >> 10 & 0x000F000F000F000F;
+    return tens | (twos - tens * 10) << 8;
+}
+
+// put_decimal for 32-bit values, nearly every number lagrange writes,
+// without a loop: at most eight digits at once from eight_digits, after
+// the one or two that come first in a ten-digit value. Room for 16 bytes.
+template <>
+inline char* put_decimal(char* at, std::uint32_t v)
+{
+    constexpr std::uint64_t kZeros = 0x3030303030303030;
+    if constexpr (std::endian::native != std::endian::little)
+        return put_decimal<std::uint64_t>(at, v);
+    if (v >= 100'000'000) {
+        at = put_decimal<std::uint32_t>(at, v / 100'000'000); // never above 42
+        std::uint64_t text = eight_digits(v % 100'000'000) + kZeros;
+        std::memcpy(at, &text, 8);
+        return at + 8;
+    }
+    if (v < 100) {
+        const char* pair = &decimal_detail::kDigitPairs[v * 2];
+        std::memcpy(at, pair + (v < 10 ? 1 : 0), 2);
+        return at + (v < 10 ? 1 : 2);
+    }
+    std::uint64_t digits = eight_digits(v);
+    int leading = std::countr_zero(digits) / 8; // zero digits, at the low end
+    std::uint64_t text = (digits + kZeros) >> (8 * leading);
+    std::memcpy(at, &text, 8);
+    return at + 8 - leading;
 }
 
 // The same for a signed 32-bit v, with its minus sign; room for 11 bytes.

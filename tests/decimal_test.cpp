@@ -52,4 +52,16 @@ TEST(Decimal, AgreesWithToChars)
         EXPECT_EQ(written(v), expected(v)) << v;
 }
 
+// The 32-bit writer splits a value into lanes of four and then two
+// digits: every value of each lane, alone and beside a full other lane.
+TEST(Decimal, EveryLaneValue)
+{
+    for (std::uint32_t k = 0; k < 10000; ++k) {
+        for (std::uint32_t v : {k, k * 10000, k * 10000 + k, k * 10000 + 9999, 99'990'000 + k,
+                                4'200'000'000U + k, 100'000'000 + k * 10000}) {
+            ASSERT_EQ(written(v), expected(v)) << v;
+        }
+    }
+}
+
 } // namespace
