@@ -98,7 +98,7 @@ inline char* put_decimal(char* at, std::uint32_t v)
         return at + 8;
     }
     if (v < 100) {
-        const char* pair = &decimal_detail::kDigitPairs[v * 2];
+        const char* pair = &decimal_detail::kDigitPairs[std::size_t{v} * 2];
         std::memcpy(at, pair + (v < 10 ? 1 : 0), 2);
         return at + (v < 10 ? 1 : 2);
     }
