@@ -194,7 +194,7 @@ std::string_view factors_after(std::size_t i)
 
 // D_i, the product over j != i of (x[i] - x[j]): its sign, and its
 // magnitude as a number when that fits in 64 bits, as it nearly always
-// does, or else in decimal in `digits`.
+// does, or else in decimal in `digits`. Zero is always the number 0.
 struct Denominator {
     bool negative = false;
     std::uint64_t magnitude = 1;
@@ -219,6 +219,8 @@ Denominator wide_denominator(std::size_t i)
         if (j == i)
             continue;
         std::int64_t difference = std::int64_t{x[i]} - x[j];
+        if (difference == 0)
+            return {false, 0, {}}; // x[i] occurs twice
         d.negative = d.negative != (difference < 0);
         std::uint64_t factor = magnitude_of(difference);
         if (bits(pending) + bits(factor) > Magnitude::kFactorBits) {
@@ -232,7 +234,6 @@ Denominator wide_denominator(std::size_t i)
     wide_digits.clear();
     wide.append_decimal(wide_digits);
     d.digits = wide_digits;
-    d.negative = d.negative && wide_digits != "0";
     return d;
 }
 
@@ -276,7 +277,7 @@ bool write_term(Output& out, std::size_t i, bool fit)
     at = put(at, "DIV\n");
     at = value_line(at, y[i]);
     out.advance(put(at, "MUL\nSWP\n"));
-    return d.magnitude != 0 && d.digits != "0";
+    return d.magnitude != 0;
 }
 
 // Writes the program for a case of `count` points, held in x and y.

@@ -1,7 +1,6 @@
 #include "reader.hpp"
 
 #include <cstdio>
-#include <limits>
 #include <utility>
 
 namespace lagrange {
@@ -10,7 +9,6 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
 constexpr std::size_t kShown = 32;
-static_assert(std::numeric_limits<std::int32_t>::max() == 2147483647);
 
 // Ends every buffered run of input: it is neither white space nor a digit,
 // so the scanning loops stop there without checking where they are.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ public:
 
 private:
     static constexpr int kEnd = -1;
-    static constexpr std::uint64_t kMaxPositive = 2147483647;
+    static constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int32_t>::max();
     static constexpr int kMaxDigits = 10; // of a 32-bit magnitude, leading zeros aside
 
     // Reads a well-formed integer at pos_ whose end is already in the
