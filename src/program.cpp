@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -34,6 +35,10 @@ namespace {
 // overwrites them, and they grow only as far as the pairs actually read.
 std::vector<std::int32_t> x;
 std::vector<std::int32_t> y;
+// The digits of each x[i] and y[i] as written, where they are the number's
+// own: writing a number that was read is then a copy of its text.
+std::vector<ShortDigits> x_digits;
+std::vector<ShortDigits> y_digits;
 
 // ---- Instruction writer ------------------------------------------------
 
@@ -140,13 +145,26 @@ char* num(char* at, std::int32_t v)
     return num(at, v < 0, magnitude_of(v));
 }
 
+char* num(char* at, std::int32_t v, ShortDigits digits)
+{
+    if (digits.empty())
+        return num(at, v);
+    return num_end(put_digits(put(at, "NUM "), digits), v < 0);
+}
+
 // The value line: v with its sign, as the literal of a single NUM line.
 constexpr std::size_t kValueRoom = 4 + 11 + 1;
 
-char* value_line(char* at, std::int32_t v)
+char* value_line(char* at, std::int32_t v, ShortDigits digits)
 {
     at = put(at, "NUM ");
-    return put(put_decimal(at, v), "\n");
+    if (digits.empty()) {
+        at = put_decimal(at, v);
+    } else {
+        *at = '-'; // kept only for a negative number
+        at = put_digits(at + (v < 0 ? 1 : 0), digits);
+    }
+    return put(at, "\n");
 }
 
 // ---- Program layout ----------------------------------------------------
@@ -171,10 +189,10 @@ void lay_out_factors()
         factors.resize(room);
     group_start.clear();
     char* at = put(factors.data(), "DUP\n");
-    for (std::int32_t xj : x) {
+    for (std::size_t j = 0; j < n; ++j) {
         group_start.push_back(static_cast<std::size_t>(at - factors.data()));
         at = put(at, "DUP\n");
-        at = num(at, xj);
+        at = num(at, x[j], x_digits[j]);
         at = put(at, "SUB\nSWP\n");
     }
     group_start.push_back(static_cast<std::size_t>(at - factors.data()));
@@ -275,7 +293,7 @@ bool write_term(Output& out, std::size_t i, bool fit)
     else
         at = num(at, d.negative, d.digits);
     at = put(at, "DIV\n");
-    at = value_line(at, y[i]);
+    at = value_line(at, y[i], y_digits[i]);
     out.advance(put(at, "MUL\nSWP\n"));
     return d.magnitude != 0;
 }
@@ -291,7 +309,7 @@ std::optional<std::int32_t> write_program(Output& out, std::int32_t count)
     }
     if (count == 1) { // the constant y[0]
         char* at = out.room(4 + kNumRoom + kClose.size());
-        out.advance(put(num(put(at, "POP\n"), y[0]), kClose));
+        out.advance(put(num(put(at, "POP\n"), y[0], y_digits[0]), kClose));
         return {};
     }
 
@@ -351,15 +369,15 @@ struct Item {
 // The next integer, which must be there: read in place if it can be, the
 // long way if not, and refused with a message naming `item` if it is not
 // an integer at all. Inline, as it runs for every number of the input.
-inline std::int32_t expect(Reader& reader, const Item& item)
+inline Integer expect(Reader& reader, const Item& item)
 {
-    std::int32_t value;
-    if (reader.next_integer(value))
-        return value;
+    Integer integer;
+    if (reader.next_integer(integer))
+        return integer;
     Token token = reader.next();
     if (token.kind != Token::Kind::integer)
         refuse(reader, token, item);
-    return token.value;
+    return {token.value, {}};
 }
 
 struct Case {
@@ -368,17 +386,40 @@ struct Case {
     long line; // where its count stands
 };
 
+// Room for the points of a case is made only a bounded step ahead of the
+// points read, so that a vast count with nothing behind it costs nothing.
+constexpr std::size_t kPointsAhead = 1024;
+
+void make_room_for(std::size_t points, std::size_t wanted)
+{
+    std::size_t size = std::min(wanted, points + std::max(points, kPointsAhead));
+    x.resize(size);
+    y.resize(size);
+    x_digits.resize(size);
+    y_digits.resize(size);
+}
+
 // Reads one case into x and y. A count of 0 ends the input.
 Case read_case(Reader& reader, long ordinal)
 {
-    std::int32_t count = expect(reader, {Item::Role::count, ordinal});
+    std::int32_t count = expect(reader, {Item::Role::count, ordinal}).value;
     long line = reader.line();
-    x.clear();
-    y.clear();
-    for (std::int64_t point = 1; point <= count; ++point) {
-        x.push_back(expect(reader, {Item::Role::x, ordinal, point, count}));
-        y.push_back(expect(reader, {Item::Role::y, ordinal, point, count}));
-    }
+    const auto wanted = static_cast<std::size_t>(std::max(count, 0));
+    std::size_t i = 0;
+    do {
+        make_room_for(i, wanted);
+        const std::span<std::int32_t> xs = x, ys = y;
+        const std::span<ShortDigits> x_texts = x_digits, y_texts = y_digits;
+        for (; i < xs.size(); ++i) {
+            auto point = static_cast<std::int64_t>(i) + 1;
+            Integer xi = expect(reader, {Item::Role::x, ordinal, point, count});
+            Integer yi = expect(reader, {Item::Role::y, ordinal, point, count});
+            xs[i] = xi.value;
+            x_texts[i] = xi.digits;
+            ys[i] = yi.value;
+            y_texts[i] = yi.digits;
+        }
+    } while (i < wanted);
     return {count, ordinal, line};
 }
 

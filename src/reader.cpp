@@ -70,10 +70,12 @@ Token Reader::next()
         return token;
     }
     token.line = token_line_ = line_;
-    if (read_in_place(token.value))
+    if (Integer integer; read_in_place(integer)) {
         token.kind = Token::Kind::integer;
-    else
+        token.value = integer.value;
+    } else {
         read_bytewise(token);
+    }
     return token;
 }
 

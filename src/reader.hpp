@@ -11,9 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "decimal.hpp"
 #include "stream.hpp"
 
 namespace lagrange {
+
+// An integer as read, with the digits of its magnitude as written when
+// they are exactly what formatting it gives and the reader has them at
+// hand: one to seven digits with no leading zero.
+struct Integer {
+    std::int32_t value = 0;
+    ShortDigits digits;
+};
 
 struct Token {
     enum class Kind { integer, end, not_integer, out_of_range };
@@ -32,7 +41,7 @@ public:
     // The usual token, a well-formed integer that lies whole in the buffer,
     // read where it lies: inline, as it runs for every number of the input.
     // False, with the token left unread, for anything else.
-    bool next_integer(std::int32_t& value)
+    bool next_integer(Integer& integer)
     {
         char* p = pos_;
         long line = line_;
@@ -40,7 +49,7 @@ public:
             line += *p == '\n';
         pos_ = p;
         line_ = token_line_ = line;
-        return read_in_place(value);
+        return read_in_place(integer);
     }
 
     // The next token of any kind; once the input has ended, always a token
@@ -65,13 +74,13 @@ private:
     // Reads a well-formed integer at pos_ whose end is already in the
     // buffer. The sentinel after the buffered bytes stops every loop, and
     // a token cut by it is left for read_bytewise, as is anything else.
-    bool read_in_place(std::int32_t& value)
+    bool read_in_place(Integer& integer)
     {
         char* p = pos_;
         bool negative = *p == '-';
         p += negative || *p == '+' ? 1 : 0; // random signs would defeat a branch
         std::uint64_t magnitude = 0;
-        char* end = read_short_digits(p, magnitude);
+        char* end = read_short_digits(p, magnitude, integer.digits);
         if (end == nullptr) {
             const char* significant = p;
             for (end = p; *end == '0'; ++end)
@@ -83,7 +92,7 @@ private:
                 return false;
         }
         auto wide = static_cast<std::int64_t>(magnitude);
-        value = static_cast<std::int32_t>(negative ? -wide : wide);
+        integer.value = static_cast<std::int32_t>(negative ? -wide : wide);
         // The white space that ends the token is taken with it, which spares
         // the next token's skip a round in the usual case of a single one.
         line_ += *end == '\n';
@@ -91,10 +100,12 @@ private:
         return true;
     }
 
-    // The common token: one to seven digits, then white space, all read at
-    // once as eight bytes. Returns where the digits end, or null to leave
-    // the token to the loop above. Seven digits never leave the range.
-    static char* read_short_digits(char* p, std::uint64_t& magnitude)
+    // The common token: one to seven digits, the first not 0, then white
+    // space, all read at once as eight bytes. Returns where the digits end,
+    // or null to leave the token to the loop above. Seven digits never
+    // leave the range, and with no leading zero they are the number's own
+    // text, which `text` gets too.
+    static char* read_short_digits(char* p, std::uint64_t& magnitude, ShortDigits& text)
     {
         if constexpr (std::endian::native != std::endian::little)
             return nullptr;
@@ -106,12 +117,15 @@ private:
         std::uint64_t digits = bytes - 0x3030303030303030;
         std::uint64_t others = (digits | (digits + 0x7676767676767676)) & 0x8080808080808080;
         int count = std::countr_zero(others) / 8;
-        if (count == 0 || count == 8 || !is_space(p[count]))
+        if (count == 0 || count == 8 || *p == '0' || !is_space(p[count]))
             return nullptr;
-        // Keep the digits alone, first digit lowest, as the last bytes of an
-        // eight-digit number with leading zeros; then fold pairs of digits,
-        // of pairs and of fours into one value.
-        digits <<= 8 * (8 - count);
+        // The digits alone: as text, first digit lowest, with their count
+        // on top; and as the last bytes of an eight-digit number with
+        // leading zeros, whose pairs of digits, of pairs and of fours fold
+        // into one value.
+        const int unused = 8 * (8 - count);
+        text.packed = (bytes << unused >> unused) | static_cast<std::uint64_t>(count) << 56;
+        digits <<= unused;
         digits = (digits * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FF;
         digits = (digits * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFF;
         magnitude = (digits * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;

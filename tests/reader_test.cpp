@@ -71,6 +71,49 @@ TEST(Reader, ReadsIntegersTheWayScanfDoes)
     }
 }
 
+std::string text_of(lagrange::ShortDigits digits)
+{
+    char text[16];
+    return {text, lagrange::put_digits(text, digits)};
+}
+
+// Reading in place hands on the digits as written exactly when they are
+// what formatting the number would give, so that copying them out is safe.
+TEST(Reader, HandsOnTheDigitsOfPlainIntegers)
+{
+    struct Plain {
+        const char* input;
+        std::int32_t value;
+        const char* digits; // null when none are handed on
+    };
+    const Plain cases[] = {
+        {"7 ", 7, "7"},
+        {"-1234567\n", -1234567, "1234567"},
+        {"+42\t", 42, "42"},
+        {"1000000\r", 1000000, "1000000"},
+        {"-100 ", -100, "100"},
+        {"0 ", 0, nullptr},  // a zero leads: left to formatting
+        {"-0 ", 0, nullptr}, // and here the sign is not the number's
+        {"007 ", 7, nullptr},
+        {"-0300 ", -300, nullptr},
+        {"12345678 ", 12345678, nullptr}, // longer than a short token
+        {"-2147483648 ", INT_MIN, nullptr},
+    };
+    for (const Plain& c : cases) {
+        std::string input = std::string("1 ") + c.input;
+        MemorySource source(input, 65536);
+        Reader reader(source, [] {});
+        ASSERT_EQ(reader.next().value, 1); // fills the buffer, so the next is in place
+        lagrange::Integer integer;
+        ASSERT_TRUE(reader.next_integer(integer)) << c.input;
+        EXPECT_EQ(integer.value, c.value) << c.input;
+        if (c.digits == nullptr)
+            EXPECT_TRUE(integer.digits.empty()) << c.input;
+        else
+            EXPECT_EQ(text_of(integer.digits), c.digits) << c.input;
+    }
+}
+
 TEST(Reader, AByteOutsideTheGrammarSpoilsTheToken)
 {
     for (std::string_view input :
