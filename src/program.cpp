@@ -175,39 +175,52 @@ char* value_line(char* at, std::int32_t v, ShortDigits digits)
 // ..., X into ..., X - x[j], X), then POP and n - 2 MULs that fold the
 // factors. So "DUP, all n groups, POP, MULs" holds the factor part of
 // every term with one group cut out: term i copies what stands before
-// group i and what stands after it. Group j starts at group_start[j].
-std::vector<char> factors;
-std::vector<std::size_t> group_start;
-std::size_t factors_size = 0;
+// group i and what stands after it.
+class Factors {
+public:
+    Factors(const char* text, std::size_t size, const std::size_t* group_start)
+        : text_(text), size_(size), group_start_(group_start)
+    {
+    }
 
-void lay_out_factors()
+    std::size_t size() const { return size_; }
+
+    std::string_view before(std::size_t i) const { return {text_, group_start_[i]}; }
+
+    std::string_view after(std::size_t i) const
+    {
+        return {text_ + group_start_[i + 1], size_ - group_start_[i + 1]};
+    }
+
+private:
+    const char* text_;
+    std::size_t size_;
+    const std::size_t* group_start_; // where each group starts, and where the last ends
+};
+
+std::vector<char> factor_text;
+std::vector<std::size_t> group_start;
+
+Factors lay_out_factors()
 {
     constexpr std::size_t kGroupRoom = 4 + kNumRoom + 8;
     const std::size_t n = x.size();
     const std::size_t room = 4 + n * kGroupRoom + 4 + 4 * (n - 2) + kBlock;
-    if (factors.size() < room)
-        factors.resize(room);
-    group_start.clear();
-    char* at = put(factors.data(), "DUP\n");
+    if (factor_text.size() < room)
+        factor_text.resize(room);
+    group_start.resize(n + 1);
+    char* const start = factor_text.data();
+    const std::span<std::size_t> starts = group_start;
+    char* at = put(start, "DUP\n");
     for (std::size_t j = 0; j < n; ++j) {
-        group_start.push_back(static_cast<std::size_t>(at - factors.data()));
+        starts[j] = static_cast<std::size_t>(at - start);
         at = put(at, "DUP\n");
         at = num(at, x[j], x_digits[j]);
         at = put(at, "SUB\nSWP\n");
     }
-    group_start.push_back(static_cast<std::size_t>(at - factors.data()));
+    starts[n] = static_cast<std::size_t>(at - start);
     at = put_repeated(put(at, "POP\n"), "MUL\n", n - 2);
-    factors_size = static_cast<std::size_t>(at - factors.data());
-}
-
-std::string_view factors_before(std::size_t i)
-{
-    return {factors.data(), group_start[i]};
-}
-
-std::string_view factors_after(std::size_t i)
-{
-    return {factors.data() + group_start[i + 1], factors_size - group_start[i + 1]};
+    return {start, static_cast<std::size_t>(at - start), starts.data()};
 }
 
 // D_i, the product over j != i of (x[i] - x[j]): its sign, and its
@@ -268,12 +281,13 @@ bool denominators_fit()
 
 Denominator denominator(std::size_t i)
 {
-    const std::int64_t xi = x[i];
+    const std::span<const std::int32_t> xs = x;
+    const std::int64_t xi = xs[i];
     std::int64_t product = 1;
     for (std::size_t j = 0; j < i; ++j)
-        product *= xi - x[j];
-    for (std::size_t j = i + 1; j < x.size(); ++j)
-        product *= xi - x[j];
+        product *= xi - xs[j];
+    for (std::size_t j = i + 1; j < xs.size(); ++j)
+        product *= xi - xs[j];
     return {product < 0, magnitude_of(product), {}};
 }
 
@@ -281,13 +295,13 @@ Denominator denominator(std::size_t i)
 // D_i. It starts and ends with X on top, leaving the term just below it.
 // `fit` says whether the case's denominators fit in 64 bits. Returns false
 // when D_i is zero, that is, when x[i] occurs twice.
-bool write_term(Output& out, std::size_t i, bool fit)
+bool write_term(Output& out, const Factors& factors, std::size_t i, bool fit)
 {
     const Denominator d = fit ? denominator(i) : wide_denominator(i);
     const std::size_t tail = kNumRoom + d.digits.size() + 4 + kValueRoom + 8;
-    char* at = out.room(factors_size + 2 * kBlock + tail);
-    at = put_blocks(at, factors_before(i));
-    at = put_blocks(at, factors_after(i));
+    char* at = out.room(factors.size() + 2 * kBlock + tail);
+    at = put_blocks(at, factors.before(i));
+    at = put_blocks(at, factors.after(i));
     if (d.digits.empty())
         at = num(at, d.negative, d.magnitude);
     else
@@ -313,11 +327,11 @@ std::optional<std::int32_t> write_program(Output& out, std::int32_t count)
         return {};
     }
 
-    lay_out_factors();
+    const Factors factors = lay_out_factors();
     const bool fit = denominators_fit();
     std::optional<std::int32_t> repeated;
     for (std::size_t i = 0; i < x.size(); ++i)
-        if (!write_term(out, i, fit) && !repeated)
+        if (!write_term(out, factors, i, fit) && !repeated)
             repeated = x[i];
     char* at = out.room(4 + 4 * (x.size() - 1) + kClose.size());
     at = put_repeated(put(at, "POP\n"), "ADD\n", x.size() - 1);
