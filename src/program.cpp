@@ -94,16 +94,19 @@ char* put_repeated(char* at, std::string_view line, std::size_t times)
     return at;
 }
 
-// Copies `text` in whole 16-byte blocks, the last running past its end:
-// each block is one vector move, far cheaper than a library call for the
-// short runs of factor groups a term is made of. Both the text and the
-// place it goes have kBlock bytes to spare after them.
+// Copies `text` in whole 16-byte blocks, two at a time, the last running
+// past its end: each block is one vector move, far cheaper than a library
+// call for the short runs of factor groups a term is made of. Both the
+// text and the place it goes have kSlack bytes to spare after them.
 constexpr std::size_t kBlock = 16;
+constexpr std::size_t kSlack = 2 * kBlock;
 
 char* put_blocks(char* at, std::string_view text)
 {
-    for (std::size_t done = 0; done < text.size(); done += kBlock)
+    for (std::size_t done = 0; done < text.size(); done += 2 * kBlock) {
         std::memcpy(at + done, text.data() + done, kBlock);
+        std::memcpy(at + done + kBlock, text.data() + done + kBlock, kBlock);
+    }
     return at + text.size();
 }
 
@@ -205,7 +208,7 @@ Factors lay_out_factors()
 {
     constexpr std::size_t kGroupRoom = 4 + kNumRoom + 8;
     const std::size_t n = x.size();
-    const std::size_t room = 4 + n * kGroupRoom + 4 + 4 * (n - 2) + kBlock;
+    const std::size_t room = 4 + n * kGroupRoom + 4 + 4 * (n - 2) + kSlack;
     if (factor_text.size() < room)
         factor_text.resize(room);
     group_start.resize(n + 1);
@@ -299,7 +302,7 @@ bool write_term(Output& out, const Factors& factors, std::size_t i, bool fit)
 {
     const Denominator d = fit ? denominator(i) : wide_denominator(i);
     const std::size_t tail = kNumRoom + d.digits.size() + 4 + kValueRoom + 8;
-    char* at = out.room(factors.size() + 2 * kBlock + tail);
+    char* at = out.room(factors.size() + kSlack + tail);
     at = put_blocks(at, factors.before(i));
     at = put_blocks(at, factors.after(i));
     if (d.digits.empty())
@@ -380,18 +383,27 @@ struct Item {
                                         : ", which is not an integer"));
 }
 
-// The next integer, which must be there: read in place if it can be, the
-// long way if not, and refused with a message naming `item` if it is not
-// an integer at all. Inline, as it runs for every number of the input.
-inline Integer expect(Reader& reader, const Item& item)
+// The next integer read the long way, refused with a message naming
+// `item` if it is not an integer at all.
+Integer expect_slowly(Reader& reader, const Item& item)
 {
-    Integer integer;
-    if (reader.next_integer(integer))
-        return integer;
     Token token = reader.next();
     if (token.kind != Token::Kind::integer)
         refuse(reader, token, item);
     return {token.value, {}};
+}
+
+// The next integer, which must be there: read in place if it can be, the
+// long way if not. Inline, as it runs for every number of the input; the
+// item it stands for is named only on the long way, so that the usual
+// way does not even build its description.
+inline Integer expect(Reader& reader, Item::Role role, long ordinal, std::int64_t point = 0,
+                      std::int32_t count = 0)
+{
+    Integer integer;
+    if (reader.next_integer(integer))
+        return integer;
+    return expect_slowly(reader, {role, ordinal, point, count});
 }
 
 struct Case {
@@ -416,7 +428,7 @@ void make_room_for(std::size_t points, std::size_t wanted)
 // Reads one case into x and y. A count of 0 ends the input.
 Case read_case(Reader& reader, long ordinal)
 {
-    std::int32_t count = expect(reader, {Item::Role::count, ordinal}).value;
+    std::int32_t count = expect(reader, Item::Role::count, ordinal).value;
     long line = reader.line();
     const auto wanted = static_cast<std::size_t>(std::max(count, 0));
     std::size_t i = 0;
@@ -426,8 +438,8 @@ Case read_case(Reader& reader, long ordinal)
         const std::span<ShortDigits> x_texts = x_digits, y_texts = y_digits;
         for (; i < xs.size(); ++i) {
             auto point = static_cast<std::int64_t>(i) + 1;
-            Integer xi = expect(reader, {Item::Role::x, ordinal, point, count});
-            Integer yi = expect(reader, {Item::Role::y, ordinal, point, count});
+            Integer xi = expect(reader, Item::Role::x, ordinal, point, count);
+            Integer yi = expect(reader, Item::Role::y, ordinal, point, count);
             xs[i] = xi.value;
             x_texts[i] = xi.digits;
             ys[i] = yi.value;

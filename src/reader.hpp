@@ -91,8 +91,10 @@ private:
                 magnitude > kMaxPositive + (negative ? 1 : 0))
                 return false;
         }
-        auto wide = static_cast<std::int64_t>(magnitude);
-        integer.value = static_cast<std::int32_t>(negative ? -wide : wide);
+        // All ones for a negative number: (m ^ sign) - sign is then -m, and m
+        // otherwise, with no branch for random signs to defeat.
+        const std::uint64_t sign = -std::uint64_t{negative};
+        integer.value = static_cast<std::int32_t>((magnitude ^ sign) - sign);
         // The white space that ends the token is taken with it, which spares
         // the next token's skip a round in the usual case of a single one.
         line_ += *end == '\n';
@@ -114,10 +116,13 @@ private:
         // Each byte minus '0': a digit gives 0 to 9; anything else sets its
         // top bit here, directly or once 0x76 is added. Borrows only move
         // toward later bytes, past the first non-digit, so they are harmless.
+        // The last byte counts as a non-digit, so that eight digits fail the
+        // test for white space after them.
         std::uint64_t digits = bytes - 0x3030303030303030;
         std::uint64_t others = (digits | (digits + 0x7676767676767676)) & 0x8080808080808080;
-        int count = std::countr_zero(others) / 8;
-        if (count == 0 || count == 8 || *p == '0' || !is_space(p[count]))
+        int count = std::countr_zero(others | std::uint64_t{1} << 63) / 8;
+        bool leads = *p >= '1' && *p <= '9'; // a digit, and not a leading zero
+        if (!leads || !is_space(p[count]))
             return nullptr;
         // The digits alone: as text, first digit lowest, with their count
         // on top; and as the last bytes of an eight-digit number with
