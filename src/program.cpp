@@ -47,37 +47,46 @@ std::vector<ShortDigits> y_digits;
 // costs little more than storing its bytes.
 class Output {
 public:
-    explicit Output(Sink& sink) : sink_(sink), buffer_(kSize) {}
+    explicit Output(Sink& sink) : sink_(sink), buffer_(kSize) { start(); }
 
     // At least `size` writable bytes; advance() takes those actually
     // written. The buffer grows for a piece larger than itself, such as a
     // term of a case with very many points.
     char* room(std::size_t size)
     {
-        if (size > buffer_.size() - used_) {
+        if (size > static_cast<std::size_t>(limit_ - at_)) {
             flush();
-            if (size > buffer_.size())
+            if (size > buffer_.size()) {
                 buffer_.resize(size);
+                start();
+            }
         }
-        return buffer_.data() + used_;
+        return at_;
     }
 
-    void advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void advance(char* end) { at_ = end; }
 
     void flush()
     {
-        if (used_ != 0) {
-            sink_.write({buffer_.data(), used_});
-            used_ = 0;
+        if (at_ != buffer_.data()) {
+            sink_.write({buffer_.data(), static_cast<std::size_t>(at_ - buffer_.data())});
+            at_ = buffer_.data();
         }
     }
 
 private:
     static constexpr std::size_t kSize = 1 << 16; // a pipe's capacity on Linux
 
+    void start()
+    {
+        at_ = buffer_.data();
+        limit_ = at_ + buffer_.size();
+    }
+
     Sink& sink_;
     std::vector<char> buffer_;
-    std::size_t used_ = 0;
+    char* at_ = nullptr;    // where the next byte goes
+    char* limit_ = nullptr; // the end of the buffer
 };
 
 char* put(char* at, std::string_view text)
@@ -282,16 +291,31 @@ bool denominators_fit()
     return width * (x.size() - 1) <= 62;
 }
 
-Denominator denominator(std::size_t i)
+// Every D_i of a case that denominators_fit(), into `products`: each
+// difference of two x values is found once and goes into both D_i it
+// belongs to, with its sign for one and against it for the other.
+std::vector<std::int64_t> products;
+
+void multiply_differences()
 {
     const std::span<const std::int32_t> xs = x;
-    const std::int64_t xi = xs[i];
-    std::int64_t product = 1;
-    for (std::size_t j = 0; j < i; ++j)
-        product *= xi - xs[j];
-    for (std::size_t j = i + 1; j < xs.size(); ++j)
-        product *= xi - xs[j];
-    return {product < 0, magnitude_of(product), {}};
+    products.assign(xs.size(), 1);
+    const std::span<std::int64_t> d = products;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const std::int64_t xi = xs[i];
+        std::int64_t di = d[i]; // the differences with the x values before x[i]
+        for (std::size_t j = i + 1; j < xs.size(); ++j) {
+            const std::int64_t difference = xi - xs[j];
+            di *= difference;
+            d[j] *= -difference;
+        }
+        d[i] = di;
+    }
+}
+
+Denominator denominator(std::size_t i)
+{
+    return {products[i] < 0, magnitude_of(products[i]), {}};
 }
 
 // Term i: y[i] times the product of (X - x[j]) over j != i, divided by
@@ -332,6 +356,8 @@ std::optional<std::int32_t> write_program(Output& out, std::int32_t count)
 
     const Factors factors = lay_out_factors();
     const bool fit = denominators_fit();
+    if (fit)
+        multiply_differences();
     std::optional<std::int32_t> repeated;
     for (std::size_t i = 0; i < x.size(); ++i)
         if (!write_term(out, factors, i, fit) && !repeated)
