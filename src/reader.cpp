@@ -70,7 +70,7 @@ Token Reader::next()
         return token;
     }
     token.line = token_line_ = line_;
-    if (Integer integer; read_in_place(integer)) {
+    if (Integer integer; next_integer(integer)) {
         token.kind = Token::Kind::integer;
         token.value = integer.value;
     } else {

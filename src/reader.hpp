@@ -47,9 +47,18 @@ public:
         long line = line_;
         for (; is_space(*p); ++p)
             line += *p == '\n';
-        pos_ = p;
-        line_ = token_line_ = line;
-        return read_in_place(integer);
+        char* end = read_in_place(p, integer);
+        if (end == nullptr) {
+            pos_ = p;
+            line_ = line;
+            return false;
+        }
+        token_line_ = line;
+        // The white space that ends the token is taken with it, which spares
+        // the next token's skip a round in the usual case of a single one.
+        line_ = line + (*end == '\n' ? 1 : 0);
+        pos_ = end + 1;
+        return true;
     }
 
     // The next token of any kind; once the input has ended, always a token
@@ -71,12 +80,12 @@ private:
     static constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int32_t>::max();
     static constexpr int kMaxDigits = 10; // of a 32-bit magnitude, leading zeros aside
 
-    // Reads a well-formed integer at pos_ whose end is already in the
-    // buffer. The sentinel after the buffered bytes stops every loop, and
-    // a token cut by it is left for read_bytewise, as is anything else.
-    bool read_in_place(Integer& integer)
+    // Reads a well-formed integer at p whose end is already in the buffer,
+    // and returns where it ends. The sentinel after the buffered bytes stops
+    // every loop, and a token cut by it is left for read_bytewise, as is
+    // anything else: for those, null.
+    static char* read_in_place(char* p, Integer& integer)
     {
-        char* p = pos_;
         bool negative = *p == '-';
         p += negative || *p == '+' ? 1 : 0; // random signs would defeat a branch
         std::uint64_t magnitude = 0;
@@ -89,17 +98,13 @@ private:
                 magnitude = magnitude * 10 + d; // wraps harmlessly past 19 digits
             if (!is_space(*end) || end == p || end - significant > kMaxDigits ||
                 magnitude > kMaxPositive + (negative ? 1 : 0))
-                return false;
+                return nullptr;
         }
         // All ones for a negative number: (m ^ sign) - sign is then -m, and m
         // otherwise, with no branch for random signs to defeat.
         const std::uint64_t sign = -std::uint64_t{negative};
         integer.value = static_cast<std::int32_t>((magnitude ^ sign) - sign);
-        // The white space that ends the token is taken with it, which spares
-        // the next token's skip a round in the usual case of a single one.
-        line_ += *end == '\n';
-        pos_ = end + 1;
-        return true;
+        return end;
     }
 
     // The common token: one to seven digits, the first not 0, then white
