@@ -280,37 +280,30 @@ Denominator wide_denominator(std::size_t i)
     return d;
 }
 
-// Whether plain 64-bit arithmetic holds every D_i of the case, as it does
-// for all but the widest cases: no difference exceeds the spread of the x
-// values, so no product of n - 1 of them exceeds spread^(n - 1).
-bool denominators_fit()
-{
-    auto [low, high] = std::minmax_element(x.begin(), x.end());
-    std::int64_t spread = std::int64_t{*high} - *low;
-    auto width = static_cast<std::size_t>(bits(static_cast<std::uint64_t>(spread)));
-    return width * (x.size() - 1) <= 62;
-}
-
-// Every D_i of a case that denominators_fit(), into `products`: each
-// difference of two x values is found once and goes into both D_i it
-// belongs to, with its sign for one and against it for the other.
+// Every D_i of the case, into `products`: each difference of two x values
+// is found once and goes into both D_i it belongs to, with its sign for
+// one and against it for the other. False if some product leaves 64 bits,
+// as only in the widest cases; the products are then of no use.
 std::vector<std::int64_t> products;
 
-void multiply_differences()
+bool multiply_differences()
 {
     const std::span<const std::int32_t> xs = x;
-    products.assign(xs.size(), 1);
+    products.resize(xs.size());
     const std::span<std::int64_t> d = products;
+    std::ranges::fill(d, 1);
     for (std::size_t i = 0; i < xs.size(); ++i) {
         const std::int64_t xi = xs[i];
         std::int64_t di = d[i]; // the differences with the x values before x[i]
         for (std::size_t j = i + 1; j < xs.size(); ++j) {
             const std::int64_t difference = xi - xs[j];
-            di *= difference;
-            d[j] *= -difference;
+            if (__builtin_mul_overflow(di, difference, &di) ||
+                __builtin_mul_overflow(d[j], -difference, &d[j]))
+                return false;
         }
         d[i] = di;
     }
+    return true;
 }
 
 Denominator denominator(std::size_t i)
@@ -355,15 +348,14 @@ std::optional<std::int32_t> write_program(Output& out, std::int32_t count)
     }
 
     const Factors factors = lay_out_factors();
-    const bool fit = denominators_fit();
-    if (fit)
-        multiply_differences();
+    const bool fit = multiply_differences();
     std::optional<std::int32_t> repeated;
-    for (std::size_t i = 0; i < x.size(); ++i)
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i)
         if (!write_term(out, factors, i, fit) && !repeated)
             repeated = x[i];
-    char* at = out.room(4 + 4 * (x.size() - 1) + kClose.size());
-    at = put_repeated(put(at, "POP\n"), "ADD\n", x.size() - 1);
+    char* at = out.room(4 + 4 * (n - 1) + kClose.size());
+    at = put_repeated(put(at, "POP\n"), "ADD\n", n - 1);
     out.advance(put(at, kClose));
     return repeated;
 }
@@ -445,6 +437,8 @@ constexpr std::size_t kPointsAhead = 1024;
 void make_room_for(std::size_t points, std::size_t wanted)
 {
     std::size_t size = std::min(wanted, points + std::max(points, kPointsAhead));
+    if (x.size() == size)
+        return;
     x.resize(size);
     y.resize(size);
     x_digits.resize(size);
