@@ -69,12 +69,12 @@ def alternate(programs, inputs, rounds):
     return {program: statistics.median(t) for program, t in times.items()}
 
 
-def instructions(program, inputs):
-    with open(inputs, "rb") as stdin:
-        run = subprocess.run(
-            ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program],
-            stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
-    return int(re.search(r"Collected : (\d+)", run.stderr).group(1))
+def instructions(program, data):
+    """Instructions callgrind counts for one run on the bytes `data`."""
+    run = subprocess.run(
+        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program],
+        input=data, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    return int(re.search(r"Collected : (\d+)", run.stderr.decode()).group(1))
 
 
 def peak_kib(program, inputs):
@@ -112,9 +112,11 @@ def main():
     print(f"speed-up:  {theirs_s / ours_s:.1f}x (CPU time, medians of {args.rounds} alternating runs)")
 
     _, small_bytes = digest_of_output(TOOL, small)
-    count = instructions(TOOL, small)
+    count = instructions(TOOL, small.read_bytes())
+    start = instructions(TOOL, b"0\n")
     print(f"callgrind: {count:,} instructions for 30,000 cases, "
-          f"{count / small_bytes:.2f} per output byte")
+          f"{count / small_bytes:.2f} per output byte; of those, {start:,} start and end "
+          f"the run, and the cases take {(count - start) / small_bytes:.2f} per byte")
 
     print(f"peak RSS:  {peak_kib(TOOL, small):,} KiB at 30,000 cases, "
           f"{peak_kib(TOOL, large):,} KiB at 300,000 cases")
@@ -123,7 +125,7 @@ def main():
         path = workload(cases, points)
         _, size = digest_of_output(TOOL, path)
         best = alternate([TOOL], path, 3)[TOOL]
-        count = instructions(TOOL, path)
+        count = instructions(TOOL, path.read_bytes())
         print(f"{cases:,} cases of {points} points: {size / best / 1e6:8.1f} MB/s out, "
               f"{count / size:.2f} instructions per output byte")
 
