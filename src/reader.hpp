@@ -45,17 +45,20 @@ public:
     {
         char* p = pos_;
         long line = line_;
-        for (; is_space(*p); ++p)
-            line += *p == '\n';
+        // The white space that ends a token is taken with it, so the next
+        // one usually starts right here; only if it does not, skip more.
         char* end = read_in_place(p, integer);
         if (end == nullptr) {
-            pos_ = p;
-            line_ = line;
-            return false;
+            for (; is_space(*p); ++p)
+                line += *p == '\n';
+            end = read_in_place(p, integer);
+            if (end == nullptr) {
+                pos_ = p;
+                line_ = line;
+                return false;
+            }
         }
         token_line_ = line;
-        // The white space that ends the token is taken with it, which spares
-        // the next token's skip a round in the usual case of a single one.
         line_ = line + (*end == '\n' ? 1 : 0);
         pos_ = end + 1;
         return true;
