@@ -122,9 +122,11 @@ char* put_blocks(char* at, std::string_view text)
 // The END line and the empty line that follows every program.
 constexpr std::string_view kClose = "END\n\n";
 
+// |v|, for every v: negated as unsigned, so the most negative has one too.
 std::uint64_t magnitude_of(std::int64_t v)
 {
-    return static_cast<std::uint64_t>(v < 0 ? -v : v);
+    const auto bits = static_cast<std::uint64_t>(v);
+    return v < 0 ? ~bits + 1 : bits;
 }
 
 // The machine's literals have no sign, so num writes a negative number as
@@ -291,14 +293,16 @@ bool multiply_differences()
     const std::span<const std::int32_t> xs = x;
     products.resize(xs.size());
     const std::span<std::int64_t> d = products;
-    std::ranges::fill(d, 1);
     for (std::size_t i = 0; i < xs.size(); ++i) {
         const std::int64_t xi = xs[i];
-        std::int64_t di = d[i]; // the differences with the x values before x[i]
+        // d[i] holds the differences with the x values before x[i]; the
+        // first row, having none before it, starts every product.
+        std::int64_t di = i == 0 ? 1 : d[i];
         for (std::size_t j = i + 1; j < xs.size(); ++j) {
             const std::int64_t difference = xi - xs[j];
+            const std::int64_t dj = i == 0 ? 1 : d[j];
             if (__builtin_mul_overflow(di, difference, &di) ||
-                __builtin_mul_overflow(d[j], -difference, &d[j]))
+                __builtin_mul_overflow(dj, -difference, &d[j]))
                 return false;
         }
         d[i] = di;

@@ -245,6 +245,30 @@ TEST(Evaluator, ANegativeCountDropsXAndLeavesNothing)
     EXPECT_EQ(e.lines, 3U);
 }
 
+// Denominators on either side of the edge of 64-bit arithmetic. With the
+// extreme x values and one between, D_0 is (x0 - x1)(x0 - x2):
+// -2^31, 0, 2^31 - 1 give 2^63 - 2^31, just inside; with 1 between, it is
+// 2^63 + 2^31 - 1, just outside, and must be found exactly another way.
+TEST(Evaluator, DenominatorsAtTheEdgeOf64Bits)
+{
+    const std::int64_t low = INT32_MIN;
+    const std::int64_t high = INT32_MAX;
+    const std::vector<Point> cases[] = {
+        {{low, 5}, {0, -7}, {high, 11}},          {{low, 5}, {1, -7}, {high, 11}},
+        {{low, 5}, {-1, -7}, {high, 11}},         {{-high, 5}, {0, -7}, {high, 11}},
+        {{high, 5}, {0, -7}, {low, 11}, {-3, 2}},
+    };
+    for (const auto& points : cases) {
+        auto result = run_tool(case_text(points) + "0");
+        ASSERT_EQ(result.status, 0) << result.err;
+        for (const mpq_class& X : {mpq_class(3), mpq_class("-1/3"), mpq_class(high)}) {
+            Evaluation e = evaluate(result.out, X);
+            ASSERT_EQ(e.fault, "");
+            EXPECT_EQ(*e.value, lagrange_value(points, X)) << case_text(points) << "X = " << X;
+        }
+    }
+}
+
 // More points than fit in a small table, and denominators far beyond 64
 // bits: 24 points spread over the whole 32-bit range.
 TEST(Evaluator, ManyPointsOverTheFullRange)
