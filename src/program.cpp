@@ -282,10 +282,11 @@ Denominator wide_denominator(std::size_t i)
     return d;
 }
 
-// Every D_i of the case, into `products`: each difference of two x values
-// is found once and goes into both D_i it belongs to, with its sign for
-// one and against it for the other. False if some product leaves 64 bits,
-// as only in the widest cases; the products are then of no use.
+// Every D_i of the case, into `products`, in one pass over the pairs of
+// points: each difference of two x values is found once and goes into
+// both D_i it belongs to, with its sign for one and against it for the
+// other. False if some product leaves 64 bits, as only in the widest
+// cases; the products are then of no use.
 std::vector<std::int64_t> products;
 
 bool multiply_differences()
@@ -295,8 +296,9 @@ bool multiply_differences()
     const std::span<std::int64_t> d = products;
     for (std::size_t i = 0; i < xs.size(); ++i) {
         const std::int64_t xi = xs[i];
-        // d[i] holds the differences with the x values before x[i]; the
-        // first row, having none before it, starts every product.
+        // By row i, d[i] holds the product of x[i] - x[j] over j < i, and
+        // the row multiplies in those over j > i. Row 0 has nothing before
+        // it: it starts every product instead of multiplying into one.
         std::int64_t di = i == 0 ? 1 : d[i];
         for (std::size_t j = i + 1; j < xs.size(); ++j) {
             const std::int64_t difference = xi - xs[j];
@@ -458,16 +460,17 @@ Case read_case(Reader& reader, long ordinal)
     std::size_t i = 0;
     do {
         make_room_for(i, wanted);
+        // Local views keep the tables' places in registers for the loop.
         const std::span<std::int32_t> xs = x, ys = y;
-        const std::span<ShortDigits> x_texts = x_digits, y_texts = y_digits;
+        const std::span<ShortDigits> xs_digits = x_digits, ys_digits = y_digits;
         for (; i < xs.size(); ++i) {
             auto point = static_cast<std::int64_t>(i) + 1;
             Integer xi = expect(reader, Item::Role::x, ordinal, point, count);
             Integer yi = expect(reader, Item::Role::y, ordinal, point, count);
             xs[i] = xi.value;
-            x_texts[i] = xi.digits;
+            xs_digits[i] = xi.digits;
             ys[i] = yi.value;
-            y_texts[i] = yi.digits;
+            ys_digits[i] = yi.digits;
         }
     } while (i < wanted);
     return {count, ordinal, line};

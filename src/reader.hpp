@@ -94,6 +94,7 @@ private:
         std::uint64_t magnitude = 0;
         char* end = read_short_digits(p, magnitude, integer.digits);
         if (end == nullptr) {
+            integer.digits = {}; // formatting makes the text of these
             const char* significant = p;
             for (end = p; *end == '0'; ++end)
                 significant = end + 1;

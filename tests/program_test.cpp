@@ -168,6 +168,27 @@ TEST(Input, RepeatedXWarnsAndStillWritesTheProgram)
     }
 }
 
+// The point tables grow in steps as a case's points arrive; a case of more
+// points than the first step keeps every one, in order. With every x the
+// same, each denominator is 0 at once, which keeps the run short; the
+// value lines after each DIV then show the y values as they were given.
+TEST(Input, ACaseLongerThanTheFirstRoomKeepsEveryPoint)
+{
+    constexpr int n = 1100;
+    std::string input = std::to_string(n);
+    for (int i = 0; i < n; ++i)
+        input += " 3 " + std::to_string(i % 2 == 0 ? i : -i);
+    auto result = run_tool(input + " 0");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(occurrences(result.out, "DUP\nNUM 3\nSUB\nSWP\n"), std::size_t{n} * (n - 1));
+    std::size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        std::string value = "NUM 0\nDIV\nNUM " + std::to_string(i % 2 == 0 ? i : -i) + "\n";
+        at = result.out.find(value, at);
+        ASSERT_NE(at, std::string::npos) << "point " << i + 1;
+    }
+}
+
 class FailingSink final : public lagrange::Sink {
 public:
     void write(std::string_view) override
