@@ -6,7 +6,8 @@ megabytes per second, and the ratio against bench/reference.cpp (scanf and
 printf, run alternately with lagrange, medians of several runs, after
 checking that both write the same bytes); instructions per output byte
 under callgrind on 30,000 cases; peak resident memory at 30,000 and
-300,000 cases; and the same speed for cases of many points.
+300,000 cases; and the same speed for cases of many points. Then it says
+of each target whether it is met, and exits 1 if one is not.
 
     python3 bench/run.py [--rounds N]
 """
@@ -109,26 +110,44 @@ def main():
           f"{out_bytes / ours_s / 1e6:8.1f} MB/s out")
     print(f"reference: {theirs_s * 1000:8.1f} ms  {300_000 / theirs_s:12,.0f} cases/s  "
           f"{out_bytes / theirs_s / 1e6:8.1f} MB/s out")
-    print(f"speed-up:  {theirs_s / ours_s:.1f}x (CPU time, medians of {args.rounds} alternating runs)")
+    speed_up = theirs_s / ours_s
+    print(f"speed-up:  {speed_up:.1f}x (CPU time, medians of {args.rounds} alternating runs)")
 
     _, small_bytes = digest_of_output(TOOL, small)
     count = instructions(TOOL, small.read_bytes())
     start = instructions(TOOL, b"0\n")
+    per_byte = count / small_bytes
     print(f"callgrind: {count:,} instructions for 30,000 cases, "
-          f"{count / small_bytes:.2f} per output byte; of those, {start:,} start and end "
+          f"{per_byte:.2f} per output byte; of those, {start:,} start and end "
           f"the run, and the cases take {(count - start) / small_bytes:.2f} per byte")
 
-    print(f"peak RSS:  {peak_kib(TOOL, small):,} KiB at 30,000 cases, "
-          f"{peak_kib(TOOL, large):,} KiB at 300,000 cases")
+    peaks = peak_kib(TOOL, small), peak_kib(TOOL, large)
+    print(f"peak RSS:  {peaks[0]:,} KiB at 30,000 cases, {peaks[1]:,} KiB at 300,000 cases")
 
+    many = []
     for cases, points in ((20_000, 20), (1_000, 100), (100, 201)):
         path = workload(cases, points)
         _, size = digest_of_output(TOOL, path)
         best = alternate([TOOL], path, 3)[TOOL]
-        count = instructions(TOOL, path.read_bytes())
+        many.append(instructions(TOOL, path.read_bytes()) / size)
         print(f"{cases:,} cases of {points} points: {size / best / 1e6:8.1f} MB/s out, "
-              f"{count / size:.2f} instructions per output byte")
+              f"{many[-1]:.2f} instructions per output byte")
+
+    # Flat memory: the longer stream may not take more than a little over
+    # the shorter one, the noise of a process's own start-up aside.
+    targets = [
+        ("at least 15 times the reference's speed", speed_up >= 15),
+        ("at most 3 instructions per output byte", per_byte <= 3),
+        ("peak memory flat in the stream's length", peaks[1] <= max(peaks[0] * 1.1,
+                                                                    peaks[0] + 256)),
+        ("peak memory under 8 MiB", max(peaks) < 8 * 1024),
+        ("many points within twice the five-point cost per byte",
+         max(many) <= 2 * per_byte),
+    ]
+    for name, met in targets:
+        print(f"target {'met' if met else 'MISSED'}: {name}")
+    return 0 if all(met for _, met in targets) else 1
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
