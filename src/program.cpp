@@ -312,6 +312,7 @@ bool multiply_differences()
     return true;
 }
 
+// D_i of a case whose products all fit.
 Denominator denominator(std::size_t i)
 {
     return {products[i] < 0, magnitude_of(products[i]), {}};
