@@ -154,15 +154,11 @@ char* num(char* at, bool negative, std::string_view magnitude)
     return num_end(put(put(at, "NUM "), magnitude), negative);
 }
 
-char* num(char* at, std::int32_t v)
-{
-    return num(at, v < 0, magnitude_of(v));
-}
-
+// A number that was read, from its digits where the reader kept them.
 char* num(char* at, std::int32_t v, ShortDigits digits)
 {
     if (digits.empty())
-        return num(at, v);
+        return num(at, v < 0, magnitude_of(v));
     return num_end(put_digits(put(at, "NUM "), digits), v < 0);
 }
 
