@@ -24,7 +24,9 @@
 #include <unistd.h>
 
 #include "decimal.hpp"
+#include "diagnostics.hpp"
 #include "magnitude.hpp"
+#include "output.hpp"
 #include "reader.hpp"
 
 namespace lagrange {
@@ -41,53 +43,6 @@ std::vector<ShortDigits> x_digits;
 std::vector<ShortDigits> y_digits;
 
 // ---- Instruction writer ------------------------------------------------
-
-// Finished text waits here and leaves in large writes. Each piece of a
-// program is formatted straight into the buffer, so that writing a line
-// costs little more than storing its bytes.
-class Output {
-public:
-    explicit Output(Sink& sink) : sink_(sink), buffer_(kSize) { start(); }
-
-    // At least `size` writable bytes; advance() takes those actually
-    // written. The buffer grows for a piece larger than itself, such as a
-    // term of a case with very many points.
-    char* room(std::size_t size)
-    {
-        if (size > static_cast<std::size_t>(limit_ - at_)) {
-            flush();
-            if (size > buffer_.size()) {
-                buffer_.resize(size);
-                start();
-            }
-        }
-        return at_;
-    }
-
-    void advance(char* end) { at_ = end; }
-
-    void flush()
-    {
-        if (at_ != buffer_.data()) {
-            sink_.write({buffer_.data(), static_cast<std::size_t>(at_ - buffer_.data())});
-            at_ = buffer_.data();
-        }
-    }
-
-private:
-    static constexpr std::size_t kSize = 1 << 16; // a pipe's capacity on Linux
-
-    void start()
-    {
-        at_ = buffer_.data();
-        limit_ = at_ + buffer_.size();
-    }
-
-    Sink& sink_;
-    std::vector<char> buffer_;
-    char* at_ = nullptr;    // where the next byte goes
-    char* limit_ = nullptr; // the end of the buffer
-};
 
 char* put(char* at, std::string_view text)
 {
@@ -322,7 +277,7 @@ bool write_term(Output& out, const Factors& factors, std::size_t i, bool fit)
 {
     const Denominator d = fit ? denominator(i) : wide_denominator(i);
     const std::size_t tail = kNumRoom + d.digits.size() + 4 + kValueRoom + 8;
-    char* at = out.room(factors.size() + kSlack + tail);
+    char* at = out.room(factors.size() + kSlack + tail).data();
     at = put_blocks(at, factors.before(i));
     at = put_blocks(at, factors.after(i));
     if (d.digits.empty())
@@ -340,12 +295,12 @@ bool write_term(Output& out, const Factors& factors, std::size_t i, bool fit)
 std::optional<std::int32_t> write_program(Output& out, std::int32_t count)
 {
     if (count < 0) { // no points: drop X and leave nothing
-        char* at = out.room(16);
+        char* at = out.room(16).data();
         out.advance(put(put(at, "POP\n"), kClose));
         return {};
     }
     if (count == 1) { // the constant y[0]
-        char* at = out.room(4 + kNumRoom + kClose.size());
+        char* at = out.room(4 + kNumRoom + kClose.size()).data();
         out.advance(put(num(put(at, "POP\n"), y[0], y_digits[0]), kClose));
         return {};
     }
@@ -357,7 +312,7 @@ std::optional<std::int32_t> write_program(Output& out, std::int32_t count)
     for (std::size_t i = 0; i < n; ++i)
         if (!write_term(out, factors, i, fit) && !repeated)
             repeated = x[i];
-    char* at = out.room(4 + 4 * (n - 1) + kClose.size());
+    char* at = out.room(4 + 4 * (n - 1) + kClose.size()).data();
     at = put_repeated(put(at, "POP\n"), "ADD\n", n - 1);
     out.advance(put(at, kClose));
     return repeated;
@@ -475,13 +430,9 @@ Case read_case(Reader& reader, long ordinal)
 
 // ---- Main loop ---------------------------------------------------------
 
-// A diagnostic that cannot be written has nowhere else to go.
 void report(Sink& err, std::string_view message)
 {
-    try {
-        err.write("lagrange: " + std::string(message) + "\n");
-    } catch (const std::system_error&) {
-    }
+    lagrange::report(err, "lagrange", message);
 }
 
 void warn_repeated(Sink& err, const Case& c, std::int32_t value)
