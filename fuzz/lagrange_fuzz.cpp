@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "program.hpp"
-#include "stream.hpp"
+#include "command_line.hpp"
+#include "memory_ends.hpp"
 
 namespace {
 
@@ -153,9 +153,9 @@ struct Run {
 
 Run run(std::string_view input, std::size_t chunk)
 {
-    lagrange::MemorySource in(input, chunk);
-    lagrange::StringSink out;
-    lagrange::StringSink err;
+    lagrange::testing::MemorySource in(input, chunk);
+    lagrange::testing::StringSink out;
+    lagrange::testing::StringSink err;
     int status = lagrange::filter(in, out, err);
     return {status, std::move(out.text), std::move(err.text)};
 }

@@ -119,22 +119,4 @@ inline char* put_decimal(char* at, std::int32_t v)
     return put_decimal(at + (v < 0 ? 1 : 0), static_cast<std::uint32_t>(v < 0 ? -wide : wide));
 }
 
-// The decimal digits of a magnitude below 10^7 as text, packed in a word
-// ready to be stored: the digit bytes from the lowest byte up, and their
-// number in the highest. A reader that has the text of a number at hand
-// keeps it this way, so that writing the number again is one store. Empty
-// (no digits) when the text is not at hand. Little-endian machines only.
-struct ShortDigits {
-    std::uint64_t packed = 0;
-
-    bool empty() const { return packed == 0; }
-};
-
-// Stores the digits at `at`, which has room for 8 bytes; returns their end.
-inline char* put_digits(char* at, ShortDigits digits)
-{
-    std::memcpy(at, &digits.packed, sizeof digits.packed);
-    return at + (digits.packed >> 56);
-}
-
 } // namespace lagrange

@@ -1,20 +1,42 @@
-// The whole tool, with its two ends injectable: `main` runs it on the
-// standard streams, tests and the fuzzer on buffers in memory.
+// The program layout: for the points of a case, the whole program that,
+// started with X alone on the stack, leaves there the value at X of the
+// polynomial through the points, in Lagrange form.
 #pragma once
 
-#include <span>
-#include <string_view>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
-#include "stream.hpp"
+#include "denominators.hpp"
+#include "integer.hpp"
+#include "output.hpp"
 
 namespace lagrange {
 
-// Handles the command line `args` (without the program's name), then
-// filters `in` to `out`, with diagnostics on `err`. Returns the exit status.
-int run(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err);
+// The point tables: point i of a case is (x[i], y[i]), with the text of
+// each number where the reader kept it, so that writing a number that was
+// read is a copy of its text. A case overwrites the tables.
+struct Points {
+    std::vector<std::int32_t> x;
+    std::vector<std::int32_t> y;
+    std::vector<ShortDigits> x_digits;
+    std::vector<ShortDigits> y_digits;
+};
 
-// Reads cases from `in` up to the final count of 0 and writes one program
-// per case to `out`. Returns 0, or 1 after bad input or a failed write.
-int filter(Source& in, Sink& out, Sink& err);
+// Writes programs, keeping from case to case the room a case's layout
+// needs, so that a run allocates only for a case larger than any before.
+class ProgramWriter {
+public:
+    // Writes the program for a case of `count` points, the first `count`
+    // entries of `points` (none for a negative count). Returns an x value
+    // that occurs twice, if any: the program then divides by zero.
+    std::optional<std::int32_t> write(Output& out, std::int32_t count, const Points& points);
+
+private:
+    std::vector<char> factor_text_;
+    std::vector<std::size_t> group_start_;
+    Denominators denominators_;
+};
 
 } // namespace lagrange

@@ -14,11 +14,6 @@ constexpr std::size_t kShown = 32;
 // so the scanning loops stop there without checking where they are.
 constexpr char kSentinel = 'x';
 
-bool is_digit(int c)
-{
-    return c >= '0' && c <= '9';
-}
-
 } // namespace
 
 Reader::Reader(Source& source, std::function<void()> before_wait)
@@ -36,8 +31,8 @@ bool Reader::refill()
         last_ = static_cast<unsigned char>(pos_[-1]);
     before_wait_();
     std::size_t got = source_.read({buffer_.data(), kBufferSize});
+    end_ = buffer_.data() + got;
     pos_ = buffer_.data();
-    end_ = pos_ + got;
     *end_ = kSentinel;
     ended_ = got == 0;
     return !ended_;
@@ -108,34 +103,36 @@ void Reader::read_bytewise(Token& token)
         c = get();
     }
 
-    bool digits = false;
     bool stray = false;
-    int significant = 0;
-    std::uint64_t magnitude = 0;
+    DigitRun run;
     for (; c != kEnd && !is_space(static_cast<char>(c)); c = get()) {
         keep(c);
-        if (!is_digit(c)) {
+        if (is_digit(static_cast<char>(c))) {
+            run.push(static_cast<char>(c));
+        } else {
             stray = true;
             if (cut_)
                 break; // enough of the token to name it
-        } else {
-            digits = true;
-            if ((magnitude != 0 || c != '0') && ++significant <= kMaxDigits)
-                magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
         }
     }
     if (c == '\n')
         ++line_;
 
-    if (stray || !digits)
+    if (stray || run.empty()) {
         token.kind = Token::Kind::not_integer;
-    else if (significant > kMaxDigits || magnitude > kMaxPositive + (negative ? 1 : 0))
+    } else if (!run.fits(negative)) {
         token.kind = Token::Kind::out_of_range;
-    else {
+    } else {
         token.kind = Token::Kind::integer;
-        auto wide = static_cast<std::int64_t>(magnitude);
-        token.value = static_cast<std::int32_t>(negative ? -wide : wide);
+        token.value = with_sign(run.magnitude(), negative);
     }
+}
+
+// A token takes the one byte of white space that ends it, unless the
+// input ends right after it.
+std::size_t Reader::unused() const
+{
+    return static_cast<std::size_t>(end_ - pos_) + (ended_ ? 0 : 1);
 }
 
 std::string Reader::quoted() const

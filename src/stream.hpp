@@ -1,11 +1,9 @@
-// The two ends of the filter: where input bytes come from and where output
-// bytes go. The tool uses file descriptors; tests and the fuzzer use memory.
+// The two ends of a filter: where input bytes come from and where output
+// bytes go. The tools use file descriptors; their tests use memory.
 #pragma once
 
 #include <cstddef>
-#include <limits>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace lagrange {
@@ -16,6 +14,10 @@ class Source {
 public:
     virtual ~Source() = default;
     virtual std::size_t read(std::span<char> into) = 0;
+
+    // Hands back the last `bytes` bytes read, unused, where the source can
+    // take them back; elsewhere they are simply dropped.
+    virtual void give_back(std::size_t bytes) { static_cast<void>(bytes); }
 };
 
 // write() takes all of `bytes`, or throws std::system_error.
@@ -25,10 +27,16 @@ public:
     virtual void write(std::string_view bytes) = 0;
 };
 
+// A descriptor as the parent hands it over: one left non-blocking is
+// waited on until it is ready, as if it blocked.
 class FdSource final : public Source {
 public:
     explicit FdSource(int fd) : fd_(fd) {}
     std::size_t read(std::span<char> into) override;
+
+    // A file that can seek is left just past the bytes used, so that its
+    // next reader gets the rest; a pipe cannot take anything back.
+    void give_back(std::size_t bytes) override;
 
 private:
     int fd_;
@@ -41,28 +49,6 @@ public:
 
 private:
     int fd_;
-};
-
-// Serves bytes held in memory, at most `chunk` of them per read, so that a
-// test can cut the input at any point a pipe might.
-class MemorySource final : public Source {
-public:
-    explicit MemorySource(std::string_view bytes,
-                          std::size_t chunk = std::numeric_limits<std::size_t>::max())
-        : rest_(bytes), chunk_(chunk == 0 ? 1 : chunk)
-    {
-    }
-    std::size_t read(std::span<char> into) override;
-
-private:
-    std::string_view rest_;
-    std::size_t chunk_;
-};
-
-class StringSink final : public Sink {
-public:
-    void write(std::string_view bytes) override { text.append(bytes); }
-    std::string text;
 };
 
 } // namespace lagrange

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "program.hpp"
-#include "stream.hpp"
+#include "command_line.hpp"
+#include "filter.hpp"
+#include "memory_ends.hpp"
 
 namespace lagrange::testing {
 

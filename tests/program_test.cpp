@@ -199,9 +199,9 @@ public:
 
 TEST(Output, AFailedWriteIsReportedNotHidden)
 {
-    lagrange::MemorySource in("2 1 3 2 5 0");
+    lagrange::testing::MemorySource in("2 1 3 2 5 0");
     FailingSink out;
-    lagrange::StringSink err;
+    lagrange::testing::StringSink err;
     EXPECT_EQ(lagrange::filter(in, out, err), 1);
     EXPECT_EQ(err.text, "lagrange: write error: No space left on device\n");
 }
@@ -210,9 +210,9 @@ TEST(Output, AFailedWriteIsReportedNotHidden)
 // write is the one that hands over the finished program after the fault.
 TEST(Output, AFailedWriteAfterBadInputIsReportedToo)
 {
-    lagrange::MemorySource in("1 0 0 x ");
+    lagrange::testing::MemorySource in("1 0 0 x ");
     FailingSink out;
-    lagrange::StringSink err;
+    lagrange::testing::StringSink err;
     EXPECT_EQ(lagrange::filter(in, out, err), 1);
     EXPECT_EQ(err.text, "lagrange: write error: No space left on device\n"
                         "lagrange: line 1: expected the count of case 2, found 'x', which is not "
@@ -242,8 +242,8 @@ TEST(Output, FinishedProgramsLeaveBeforeTheReaderWaits)
         const std::string& seen_;
         int turn_ = 0;
     };
-    lagrange::StringSink out;
-    lagrange::StringSink err;
+    lagrange::testing::StringSink out;
+    lagrange::testing::StringSink err;
     Conversation in(out.text);
     EXPECT_EQ(lagrange::filter(in, out, err), 0) << err.text;
     EXPECT_EQ(err.text, "");

@@ -1,5 +1,8 @@
 #include "reader.hpp"
 
+#include "instructions.hpp"
+#include "memory_ends.hpp"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,7 +11,7 @@
 
 namespace {
 
-using lagrange::MemorySource;
+using lagrange::testing::MemorySource;
 using lagrange::Reader;
 using lagrange::Token;
 using Kind = Token::Kind;

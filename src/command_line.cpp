@@ -1,0 +1,58 @@
+#include "command_line.hpp"
+
+#include <string>
+#include <system_error>
+
+#include "diagnostics.hpp"
+#include "filter.hpp"
+
+namespace lagrange {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: lagrange [--help | --version] < cases > programs\n"
+    "\n"
+    "Reads cases of integer points from standard input and writes, for each,\n"
+    "a program for a small stack machine that leaves the value at X of the\n"
+    "polynomial through the points, in Lagrange form.\n"
+    "\n"
+    "Input: 32-bit decimal integers separated by white space. A case is a\n"
+    "count n, then n pairs x y. A count of 0 ends the input; a negative\n"
+    "count has no pairs.\n"
+    "\n"
+    "Output: one program per case, one instruction per line (NUM v, INV,\n"
+    "DUP, SWP, POP, ADD, SUB, MUL, DIV), then END and an empty line. The\n"
+    "program starts with X alone on the stack and leaves the value there.\n"
+    "\n"
+    "Exit status: 0 on success, 1 on bad input or a failed write,\n"
+    "2 on a bad command line.\n";
+
+int print(Sink& out, Sink& err, std::string_view text)
+{
+    try {
+        out.write(text);
+        return 0;
+    } catch (const std::system_error& failed) {
+        report(err, "lagrange", failed.what());
+        return 1;
+    }
+}
+
+} // namespace
+
+int run(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err)
+{
+    if (args.empty())
+        return filter(in, out, err);
+    if (args.front() == "--help")
+        return print(out, err, kUsage);
+    if (args.front() == "--version")
+        return print(out, err, "lagrange " LAGRANGE_VERSION "\n");
+    report(err, "lagrange",
+           "unknown argument '" + std::string(args.front()) +
+               "'\nTry 'lagrange --help' for more information.");
+    return 2;
+}
+
+} // namespace lagrange
