@@ -31,17 +31,20 @@ public:
     // which must stay in place while they are asked for.
     void start(std::span<const std::int32_t> x);
 
-    // D_i of the case; its digits last until the next call.
-    Denominator operator()(std::size_t i)
+    // Whether every D_i of the case fits in 64 bits, as nearly always.
+    bool fit() const { return fit_; }
+
+    // D_i of a case that fits.
+    Denominator narrow(std::size_t i) const
     {
-        if (!fit_)
-            return wide(i);
         return {products_[i] < 0, magnitude_of(products_[i]), {}};
     }
 
+    // D_i of any case; its digits last until the next call.
+    Denominator wide(std::size_t i);
+
 private:
     bool multiply_differences();
-    Denominator wide(std::size_t i);
 
     std::span<const std::int32_t> x_;
     bool fit_ = false;

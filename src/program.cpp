@@ -154,9 +154,10 @@ std::optional<std::int32_t> ProgramWriter::write(Output& out, std::int32_t count
     const std::span<const std::int32_t> y = points.y;
     const std::span<const ShortDigits> y_digits = points.y_digits;
     const std::size_t term_room = factors.size() + kTermTailRoom;
+    const bool fit = denominators_.fit();
     std::optional<std::int32_t> repeated;
     for (std::size_t i = 0; i < n; ++i) {
-        const Denominator d = denominators_(i);
+        const Denominator d = fit ? denominators_.narrow(i) : denominators_.wide(i);
         char* at = out.room(term_room + denominator_room(d)).data();
         out.advance(put_term(at, factors, i, d, {y[i], y_digits[i]}));
         if (d.magnitude == 0 && !repeated)
