@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.hpp"
+#include "filter.hpp"
 #include "memory_ends.hpp"
 
 namespace {
