@@ -28,6 +28,11 @@ constexpr std::string_view kUsage =
     "Exit status: 0 on success, 1 on bad input or a failed write,\n"
     "2 on a bad command line.\n";
 
+constexpr std::string_view kVersion =
+    "lagrange " LAGRANGE_VERSION "\n"
+    "Copyright (c) 2026 The lagrange authors. License: MIT "
+    "<https://opensource.org/licenses/MIT>.\n";
+
 int print(Sink& out, Sink& err, std::string_view text)
 {
     try {
@@ -48,7 +53,7 @@ int run(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err
     if (args.front() == "--help")
         return print(out, err, kUsage);
     if (args.front() == "--version")
-        return print(out, err, "lagrange " LAGRANGE_VERSION "\n");
+        return print(out, err, kVersion);
     report(err, "lagrange",
            "unknown argument '" + std::string(args.front()) +
                "'\nTry 'lagrange --help' for more information.");

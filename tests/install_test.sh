@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# What a user installs: `cmake --install` and the .deb both give the tool
-# and its manual page; the page renders without warnings and its synopsis
-# is the one --help prints.
+# What a user installs: `cmake --install` and the .deb both give the tool,
+# its compressed manual page, the copyright file made from LICENSE and the
+# changelog; the page renders without warnings and its synopsis is the one
+# --help prints. The package holds the tool stripped and hardened, and a
+# changelog whose latest entry is this version.
 set -u
 build=$1
 version=$2
+source=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -16,9 +19,12 @@ fail() {
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install failed"
 tool=$work/prefix/bin/lagrange
-page=$work/prefix/share/man/man1/lagrange.1
+page=$work/prefix/share/man/man1/lagrange.1.gz
 [ -x "$tool" ] || fail "no executable at bin/lagrange"
-[ -f "$page" ] || fail "no manual page at share/man/man1/lagrange.1"
+[ -f "$page" ] || fail "no manual page at share/man/man1/lagrange.1.gz"
+for file in copyright changelog.gz; do
+    [ -f "$work/prefix/share/doc/lagrange/$file" ] || fail "no share/doc/lagrange/$file"
+done
 
 warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
@@ -27,7 +33,8 @@ synopsis=$(MANWIDTH=200 man -l "$page" 2>/dev/null | sed -n '/^SYNOPSIS/{n;p;q}'
 usage=$("$tool" --help | sed -n '1s/^usage: //p')
 [ -n "$usage" ] && [ "$synopsis" = "$usage" ] || fail "synopsis '$synopsis' is not --help's '$usage'"
 MANWIDTH=200 man -l "$page" 2>/dev/null | grep -q "lagrange $version" || fail "the page does not carry version $version"
-[ "$("$tool" --version)" = "lagrange $version" ] || fail "--version is not lagrange $version"
+[ "$("$tool" --version | head -n 1)" = "lagrange $version" ] || fail "--version does not start with lagrange $version"
+"$tool" --version | sed -n 2p | grep -q "^Copyright (c) .* License: MIT" || fail "--version has no copyright and license line"
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null) || fail "cpack -G DEB failed"
 deb=$(ls "$work"/lagrange_"$version"_*.deb 2>/dev/null | head -n 1)
@@ -36,10 +43,43 @@ if [ -z "$deb" ]; then
 else
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb has version $(dpkg-deb -f "$deb" Version)"
     dpkg-deb -f "$deb" Description | grep -q "Lagrange" || fail "the .deb has no description"
-    contents=$(dpkg-deb -c "$deb")
-    for file in ./usr/bin/lagrange ./usr/share/man/man1/lagrange.1; do
-        grep -q " $file\$" <<<"$contents" || fail "the .deb lacks $file"
+    root=$work/deb
+    dpkg-deb -x "$deb" "$root" || fail "the .deb does not unpack"
+    docs=$root/usr/share/doc/lagrange
+    for file in usr/bin/lagrange usr/share/man/man1/lagrange.1.gz "${docs#"$root"/}"/copyright \
+        "${docs#"$root"/}"/changelog.gz; do
+        [ -f "$root/$file" ] || fail "the .deb lacks $file"
     done
+    [ ! -e "$root/usr/share/man/man1/lagrange.1" ] || fail "the .deb holds the manual page uncompressed"
+
+    # The page is the built one, compressed with no name or time stamp.
+    gzip -dc "$root/usr/share/man/man1/lagrange.1.gz" | cmp -s - "$build/lagrange.1" ||
+        fail "the .deb's manual page is not the built lagrange.1"
+    [ "$(od -An -tx1 -j3 -N5 "$root/usr/share/man/man1/lagrange.1.gz" | tr -d ' ')" = 0000000000 ] ||
+        fail "the .deb's manual page is compressed with a name or time stamp"
+
+    # Stripped, still the same tool, and hardened: position independent,
+    # relocations read-only and bound at start.
+    packaged=$root/usr/bin/lagrange
+    sections=$(readelf -SW "$packaged")
+    grep -Eq '\.symtab|\.debug_|\.comment' <<<"$sections" && fail "the .deb's tool is not stripped"
+    [ "$(printf '2  1 3  2 5  0' | "$packaged")" = "$(printf '2  1 3  2 5  0' | "$tool")" ] ||
+        fail "the .deb's tool writes other programs than the installed one"
+    readelf -hW "$packaged" | grep -q 'Type: *DYN' || fail "the .deb's tool is not position independent"
+    readelf -lW "$packaged" | grep -q GNU_RELRO || fail "the .deb's tool has no read-only relocations"
+    readelf -dW "$packaged" | grep -q 'FLAGS.*BIND_NOW' || fail "the .deb's tool binds lazily"
+
+    # The copyright file is Debian's format with the holder and the terms
+    # of LICENSE, word for word.
+    holder=$(sed -n 's/^Copyright (c) //p' "$source/LICENSE")
+    grep -qx "Copyright: $holder" "$docs/copyright" || fail "the copyright file lacks 'Copyright: $holder'"
+    diff <(sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE") \
+        <(sed -n '/^License: Expat$/,${/^License:/d;s/^ //;s/^\.$//;p}' "$docs/copyright") >/dev/null ||
+        fail "the copyright file's license is not the terms of LICENSE"
+
+    gzip -dc "$docs/changelog.gz" >"$work/changelog" || fail "changelog.gz does not decompress"
+    latest=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>/dev/null)
+    [ "$latest" = "$version" ] || fail "the changelog's latest entry is '$latest', not $version"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -259,7 +259,8 @@ TEST(CommandLine, HelpVersionAndMistakes)
 
     auto version = run_tool("", {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "lagrange " LAGRANGE_VERSION "\n");
+    EXPECT_EQ(version.out, "lagrange " LAGRANGE_VERSION "\nCopyright (c) 2026 The lagrange "
+                           "authors. License: MIT <https://opensource.org/licenses/MIT>.\n");
 
     for (std::string_view wrong : {"-h", "--helpme", "cases.txt", "-", ""}) {
         auto result = run_tool("2 1 3 2 5 0", {wrong});

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+echo "lint: checking the format of every C++ file"
 git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror
 
 # clang-tidy counts the warnings it suppressed in system headers; only
@@ -14,9 +15,11 @@ tidy() {
 }
 
 [ -f build/release/compile_commands.json ] || cmake --preset release >/dev/null
+echo "lint: running clang-tidy over src and tests (this takes a few minutes)"
 tidy -p build/release src/*.cpp tests/*.cpp
 for preset in fuzz bench; do
     if [ -f "build/$preset/compile_commands.json" ]; then
+        echo "lint: running clang-tidy over $preset"
         tidy -p "build/$preset" "$preset"/*.cpp
     fi
 done
