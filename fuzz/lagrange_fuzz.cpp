@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "filter.hpp"
+#include "layout_lines.hpp"
 #include "memory_ends.hpp"
 
 namespace {
@@ -102,30 +103,6 @@ Model model(std::string_view input)
     }
 }
 
-// Lines other than INV, and INV lines, that the layout gives a case.
-std::pair<std::size_t, std::size_t> expected_lines(const Case& c)
-{
-    if (c.count < 0)
-        return {3, 0};
-    std::size_t n = c.x.size();
-    if (n == 1)
-        return {4, c.y[0] < 0 ? 1 : 0};
-    std::size_t inv = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        bool negative = false;
-        bool zero = false;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (j == i)
-                continue;
-            inv += c.x[j] < 0 ? 1 : 0;
-            negative = negative != (c.x[i] < c.x[j]);
-            zero = zero || c.x[i] == c.x[j];
-        }
-        inv += negative && !zero ? 1 : 0;
-    }
-    return {n * (5 * n + 1) + n + 2, inv};
-}
-
 bool instruction(std::string_view line)
 {
     static const std::string_view bare[] = {"INV", "DUP", "SWP", "POP", "ADD",
@@ -178,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Huge cases only take time; the checks gain nothing from them.
     std::size_t lines = 0;
     for (const Case& c : m.cases)
-        lines += expected_lines(c).first;
+        lines += lagrange::testing::layout_lines(c.x, c.y).plain;
     if (lines > 200'000)
         return 0;
 
@@ -194,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(end != std::string_view::npos, "a finished case has no whole program");
         std::string_view program = out.substr(0, end + 4);
         out.remove_prefix(end + 5);
-        auto [plain, inv] = expected_lines(c);
+        auto [plain, inv] = lagrange::testing::layout_lines(c.x, c.y);
         std::size_t got_plain = 1; // the empty line
         std::size_t got_inv = 0;
         for (std::size_t at = 0; at < program.size();) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "layout_lines.hpp"
 
 namespace {
 
@@ -134,20 +135,15 @@ mpq_class lagrange_value(const std::vector<Point>& points, const mpq_class& X)
 
 // INV lines the layout implies: one per negative x among a term's factor
 // groups, one per negative denominator.
-std::size_t expected_inv_lines(const std::vector<Point>& points)
+lagrange::testing::LayoutLines layout_lines(const std::vector<Point>& points)
 {
-    std::size_t inv = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        bool negative = false;
-        for (std::size_t j = 0; j < points.size(); ++j) {
-            if (j == i)
-                continue;
-            inv += points[j].x < 0;
-            negative = negative != (points[i].x < points[j].x);
-        }
-        inv += negative;
+    std::vector<std::int64_t> x;
+    std::vector<std::int64_t> y;
+    for (const Point& p : points) {
+        x.push_back(p.x);
+        y.push_back(p.y);
     }
-    return inv;
+    return lagrange::testing::layout_lines(x, y);
 }
 
 // The case as the tool reads it: the count, then the pairs.
@@ -222,11 +218,10 @@ TEST(Evaluator, ProgramsComputeTheInterpolatingPolynomialExactly)
                 EXPECT_EQ(*e.value, lagrange_value(points, X)) << input << " at X = " << X;
                 if (n >= 2) {
                     EXPECT_EQ(e.deepest, 2 * n + 1) << input;
-                    EXPECT_EQ(e.inv_lines, expected_inv_lines(points)) << input;
-                    EXPECT_EQ(e.lines, n * (5 * n + 1) + n + 2 + e.inv_lines) << input;
-                } else {
-                    EXPECT_EQ(e.lines, points[0].y < 0 ? 5U : 4U) << input;
                 }
+                const auto expected = layout_lines(points);
+                EXPECT_EQ(e.inv_lines, expected.inv) << input;
+                EXPECT_EQ(e.lines, expected.plain + expected.inv) << input;
             }
             for (std::size_t i = 0; i < n; ++i)
                 EXPECT_EQ(*evaluate(program, mpq_class(std::to_string(points[i].x))).value,

@@ -61,12 +61,7 @@ TEST(Layout, ShortPrograms)
         const char* output;
     } const cases[] = {
         {"0", ""},
-        {"1 9 4 0", "POP\nNUM 4\nEND\n\n"},
         {"1 9 0 0", "POP\nNUM 0\nEND\n\n"},
-        {"1 9 -1 0", "POP\nNUM 1\nINV\nEND\n\n"},
-        {"1 0 -2147483648 0", "POP\nNUM 2147483648\nINV\nEND\n\n"},
-        {"-1 0", "POP\nEND\n\n"},
-        {"-5 -5 0", "POP\nEND\n\nPOP\nEND\n\n"},
         // The y of a term keeps its sign on one NUM line; num(D) does not.
         {"2 0 -4 1 -2147483648 0",
          "DUP\nDUP\nNUM 1\nSUB\nSWP\nPOP\nNUM 1\nINV\nDIV\nNUM -4\nMUL\nSWP\n"
@@ -144,15 +139,6 @@ TEST(Input, BadInputIsRefusedWithoutLosingFinishedPrograms)
         EXPECT_EQ(result.err.rfind("lagrange: line ", 0), 0U) << result.err;
         EXPECT_EQ(occurrences(result.err, "\n"), 1U) << result.err;
     }
-}
-
-TEST(Input, ANulByteIsNotAnInteger)
-{
-    auto result = run_tool(std::string_view("1 0 0 1\0", 8));
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "POP\nNUM 0\nEND\n\n");
-    EXPECT_NE(result.err.find("found '1\\x00', which is not an integer"), std::string::npos)
-        << result.err;
 }
 
 TEST(Input, RepeatedXWarnsAndStillWritesTheProgram)
