@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "stream.hpp"
 
@@ -15,10 +15,9 @@ class Output {
 public:
     static constexpr std::size_t kDefaultSize = 1 << 16; // a pipe's capacity on Linux
 
-    explicit Output(Sink& sink, std::size_t size = kDefaultSize)
-        : sink_(sink), buffer_(size == 0 ? 1 : size)
+    explicit Output(Sink& sink, std::size_t size = kDefaultSize) : sink_(sink)
     {
-        start();
+        make_buffer(size == 0 ? 1 : size);
     }
 
     // At least `size` writable bytes; advance() takes those actually
@@ -28,10 +27,8 @@ public:
     {
         if (size > static_cast<std::size_t>(limit_ - at_)) {
             flush();
-            if (size > buffer_.size()) {
-                buffer_.resize(size);
-                start();
-            }
+            if (size > static_cast<std::size_t>(limit_ - at_))
+                make_buffer(size);
         }
         return {at_, limit_};
     }
@@ -41,21 +38,24 @@ public:
     // Hands everything written so far to the sink.
     void flush()
     {
-        if (at_ != buffer_.data()) {
-            sink_.write({buffer_.data(), static_cast<std::size_t>(at_ - buffer_.data())});
-            at_ = buffer_.data();
+        if (at_ != buffer_.get()) {
+            sink_.write({buffer_.get(), static_cast<std::size_t>(at_ - buffer_.get())});
+            at_ = buffer_.get();
         }
     }
 
 private:
-    void start()
+    // Only bytes written are ever read back, so the buffer is not cleared:
+    // clearing it cost as much as the rest of the tool's start-up.
+    void make_buffer(std::size_t size)
     {
-        at_ = buffer_.data();
-        limit_ = at_ + buffer_.size();
+        buffer_ = std::make_unique_for_overwrite<char[]>(size);
+        at_ = buffer_.get();
+        limit_ = at_ + size;
     }
 
     Sink& sink_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     char* at_ = nullptr;    // where the next byte goes
     char* limit_ = nullptr; // the end of the buffer
 };

@@ -1,5 +1,6 @@
 #include "reader.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -17,23 +18,34 @@ constexpr char kSentinel = 'x';
 } // namespace
 
 Reader::Reader(Source& source, std::function<void()> before_wait)
-    : source_(source), before_wait_(std::move(before_wait)), buffer_(kBufferSize + kPadding)
+    : source_(source), before_wait_(std::move(before_wait)),
+      // Left uncleared, as clearing it cost as much as the rest of the
+      // tool's start-up: only the bytes read and those ending them are used.
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize + kPadding))
 {
-    pos_ = end_ = buffer_.data();
+    pos_ = end_ = buffer_.get();
+    end_input();
+}
+
+// Marks where the bytes read end: the sentinel, then defined padding, so
+// that the eight bytes loaded at any place up to the sentinel are known.
+void Reader::end_input()
+{
     *end_ = kSentinel;
+    std::fill_n(end_ + 1, kPadding - 1, '\0');
 }
 
 bool Reader::refill()
 {
     if (ended_)
         return false;
-    if (pos_ != buffer_.data())
+    if (pos_ != buffer_.get())
         last_ = static_cast<unsigned char>(pos_[-1]);
     before_wait_();
-    std::size_t got = source_.read({buffer_.data(), kBufferSize});
-    end_ = buffer_.data() + got;
-    pos_ = buffer_.data();
-    *end_ = kSentinel;
+    std::size_t got = source_.read({buffer_.get(), kBufferSize});
+    end_ = buffer_.get() + got;
+    pos_ = buffer_.get();
+    end_input();
     ended_ = got == 0;
     return !ended_;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
+#include <memory>
 
 #include "integer.hpp"
 #include "stream.hpp"
@@ -97,6 +97,7 @@ private:
     void keep(int c);
     int get();
     bool refill();
+    void end_input();
     long last_line() const;
 
     Source& source_;
@@ -104,7 +105,7 @@ private:
     // Bytes read, then a sentinel byte, then padding so that eight bytes
     // can be loaded from anywhere up to the sentinel.
     static constexpr std::size_t kPadding = 8;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     const char* pos_ = nullptr;
     char* end_ = nullptr; // where the sentinel stands
     bool ended_ = false;
