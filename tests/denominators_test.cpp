@@ -53,8 +53,8 @@ void expect_exact(Denominators& denominators, const std::vector<std::int32_t>& x
     }
 }
 
-std::vector<std::int32_t> distinct_random(std::mt19937_64& random, std::size_t n,
-                                          std::int32_t low, std::int32_t high)
+std::vector<std::int32_t> distinct_random(std::mt19937_64& random, std::size_t n, std::int32_t low,
+                                          std::int32_t high)
 {
     std::uniform_int_distribution<std::int32_t> pick(low, high);
     std::set<std::int32_t> used;
@@ -83,11 +83,10 @@ TEST(Denominators, AtTheEdgeOf64Bits)
         std::vector<std::int32_t> x;
         bool wide;
     } cases[] = {
-        {{low, 0, high}, false},         {{low, 1, high}, true},
-        {{low, -1, high}, false},        {{-high, 0, high}, false},
-        {{high, 0, low, -3}, true},      {{low, high}, false},
-        {{0, 1 << 21, 1 << 22}, false},  {consecutive(0, 20), false},
-        {consecutive(0, 22), true},      {consecutive(-10, 21), false},
+        {{low, 0, high}, false},        {{low, 1, high}, true},      {{low, -1, high}, false},
+        {{-high, 0, high}, false},      {{high, 0, low, -3}, true},  {{low, high}, false},
+        {{0, 1 << 21, 1 << 22}, false}, {consecutive(0, 20), false}, {consecutive(0, 22), true},
+        {consecutive(-10, 21), false},
     };
     Denominators denominators;
     for (const auto& c : cases)

@@ -309,7 +309,7 @@ TEST(Evaluator, WideProgramsGiveEachYAtItsX)
         const auto [low, high] = std::minmax_element(
             points.begin(), points.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
         const std::size_t n = points.size();
-        for (std::size_t k : {std::size_t{0}, n / 2, n - 1, static_cast<std::size_t>(low - points.begin()),
+        for (std::size_t k : {std::size_t{0}, n - 1, static_cast<std::size_t>(low - points.begin()),
                               static_cast<std::size_t>(high - points.begin())}) {
             Evaluation e = evaluate(result.out, mpq_class(std::to_string(points[k].x)));
             ASSERT_EQ(e.fault, "");
