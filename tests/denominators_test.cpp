@@ -5,7 +5,9 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -130,6 +132,38 @@ TEST(Denominators, ARepeatedXInAWideCaseGivesZero)
     expect_exact(denominators, x, true);
     EXPECT_EQ(denominators(17).magnitude, 0U);
     EXPECT_EQ(denominators(60).magnitude, 0U);
+}
+
+// Memory that GMP cannot get is std::bad_alloc, as anywhere else in the
+// tool, not GMP's message and abort. AddressSanitizer stops the run at a
+// request this large before malloc can refuse it.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LAGRANGE_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LAGRANGE_ADDRESS_SANITIZER)
+constexpr bool kRefusalsReachMalloc = false;
+#else
+constexpr bool kRefusalsReachMalloc = true;
+#endif
+
+TEST(Denominators, GmpThrowsWhenMemoryRunsOut)
+{
+    if (!kRefusalsReachMalloc)
+        GTEST_SKIP() << "AddressSanitizer ends the run at such a request";
+    const Denominators denominators;
+    void* (*allocate)(std::size_t) = nullptr;
+    void* (*reallocate)(void*, std::size_t, std::size_t) = nullptr;
+    mp_get_memory_functions(&allocate, &reallocate, nullptr);
+    const std::size_t too_much = std::size_t{1} << 62; // no machine has it
+    EXPECT_THROW(allocate(too_much), std::bad_alloc);
+    void* block = allocate(64);
+    EXPECT_THROW(reallocate(block, 64, too_much), std::bad_alloc);
+    block = reallocate(block, 64, 128); // still the caller's after the refusal
+    void (*release)(void*, std::size_t) = nullptr;
+    mp_get_memory_functions(nullptr, nullptr, &release);
+    release(block, 128);
 }
 
 } // namespace
