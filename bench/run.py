@@ -6,7 +6,10 @@ megabytes per second, and the ratio against bench/reference.cpp (scanf and
 printf, run alternately with lagrange, medians of several runs, after
 checking that both write the same bytes); instructions per output byte
 under callgrind on 30,000 cases; peak resident memory at 30,000 and
-300,000 cases; and the same speed for cases of many points. Then it says
+300,000 cases; the same speed for cases of many points; and, for single
+cases of 2,000 and 4,000 points over the whole 32-bit range and of 3,000
+consecutive x, the output rate and the time per output byte, with the
+peak memory of the 4,000-point case. Then it says
 of each target whether it is met, and exits 1 if one is not.
 
     python3 bench/run.py [--rounds N]
@@ -28,6 +31,7 @@ OUT = ROOT / "bench" / "out"
 TOOL = BUILD / "lagrange"
 REFERENCE = BUILD / "bench" / "reference"
 WORKLOAD = BUILD / "bench" / "workload"
+WIDE_WORKLOAD = BUILD / "bench" / "wide_workload"
 
 
 def build():
@@ -40,6 +44,14 @@ def workload(cases, points, seed=1):
     if not path.exists():
         with open(path, "wb") as out:
             subprocess.run([WORKLOAD, str(cases), str(points), str(seed)], stdout=out, check=True)
+    return path
+
+
+def wide_workload(kind, points, seed=1):
+    path = OUT / f"wide-{kind}-{points}-seed{seed}.txt"
+    if not path.exists():
+        with open(path, "wb") as out:
+            subprocess.run([WIDE_WORKLOAD, kind, str(points), str(seed)], stdout=out, check=True)
     return path
 
 
@@ -133,6 +145,24 @@ def main():
         print(f"{cases:,} cases of {points} points: {size / best / 1e6:8.1f} MB/s out, "
               f"{many[-1]:.2f} instructions per output byte")
 
+    # One case each of denominators far past 64 bits: output rate and CPU
+    # nanoseconds per output byte, which a cost in step with the output
+    # keeps nearly flat as the points double.
+    wide = {}
+    for kind, points in (("full", 2_000), ("full", 4_000), ("consecutive", 3_000)):
+        path = wide_workload(kind, points)
+        _, size = digest_of_output(TOOL, path)
+        best = alternate([TOOL], path, 3)[TOOL]
+        wide[kind, points] = (size / best, best / size * 1e9)
+        print(f"{points:,} points, {'whole 32-bit range' if kind == 'full' else 'consecutive x'}: "
+              f"{size / 1e6:,.0f} MB out in {best:.2f} s, {size / best / 1e6:8.1f} MB/s, "
+              f"{wide[kind, points][1]:.2f} ns per byte")
+    wide_peak = peak_kib(TOOL, wide_workload("full", 4_000))
+    five_rate = out_bytes / ours_s
+    print(f"wide cases: 2,000 points at 1/{five_rate / wide['full', 2_000][0]:.1f} of the five-point "
+          f"rate; 4,000 points at {wide['full', 4_000][1] / wide['full', 2_000][1]:.2f} times "
+          f"the 2,000-point cost per byte; peak RSS {wide_peak:,} KiB at 4,000 points")
+
     # Flat memory: the longer stream may not take more than a little over
     # the shorter one, the noise of a process's own start-up aside.
     targets = [
@@ -143,6 +173,12 @@ def main():
         ("peak memory under 8 MiB", max(peaks) < 8 * 1024),
         ("many points within twice the five-point cost per byte",
          max(many) <= 2 * per_byte),
+        ("at most 0.3 million instructions to start and end a run", start <= 300_000),
+        ("2,000 points over the whole range at 1/40 of the five-point rate or better",
+         wide["full", 2_000][0] * 40 >= five_rate),
+        ("4,000 such points within 1.7 times their cost per byte",
+         wide["full", 4_000][1] <= 1.7 * wide["full", 2_000][1]),
+        ("peak memory for 4,000 such points at most 16 MiB", wide_peak <= 16 * 1024),
     ]
     for name, met in targets:
         print(f"target {'met' if met else 'MISSED'}: {name}")

@@ -27,7 +27,8 @@ void warn_repeated(Sink& err, const Case& c, std::int32_t value)
 }
 
 // After bad input, or memory running out, every program finished before
-// the fault still goes out, whole; then the fault is reported.
+// the fault still goes out, whole, with what was written of one that
+// memory cut short; then the fault is reported.
 int fail(Output& output, Sink& err, std::string_view why)
 {
     try {
@@ -63,6 +64,8 @@ int filter(Source& in, Sink& out, Sink& err)
         return 0;
     } catch (const BadInput& bad) {
         return fail(output, err, bad.what());
+    } catch (const ProgramCutShort&) {
+        return fail(output, err, "out of memory; the last program is cut short");
     } catch (const std::bad_alloc&) {
         return fail(output, err, "out of memory");
     } catch (const std::system_error& failed) {

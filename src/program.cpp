@@ -120,9 +120,11 @@ Factors lay_out_factors(std::vector<char>& text, std::vector<std::size_t>& group
 // Its room is that of its factors, then of the rest.
 constexpr std::size_t kTermTailRoom = kSlack + kDiv.size() + kValueRoom + kMulSwp.size();
 
-std::size_t denominator_room(const Denominator& d)
+// Room for the widest denominator a case can have.
+std::size_t denominator_room(const Denominators& denominators)
 {
-    return d.digits.empty() ? kNumRoom : num_room(d.digits);
+    const std::size_t most = denominators.most_digits();
+    return most == 0 ? kNumRoom : kNum.size() + most + kInvTail.size();
 }
 
 char* put_term(char* at, const Factors& factors, std::size_t i, const Denominator& d, Integer y)
@@ -153,15 +155,24 @@ std::optional<std::int32_t> ProgramWriter::write(Output& out, std::int32_t count
     denominators_.start(std::span(points.x).first(n));
     const std::span<const std::int32_t> y = points.y;
     const std::span<const ShortDigits> y_digits = points.y_digits;
-    const std::size_t term_room = factors.size() + kTermTailRoom;
+    // Every term asks for the widest one's room, so that the output buffer
+    // grows, if it must, before the case's first byte.
+    const std::size_t term_room = factors.size() + kTermTailRoom + denominator_room(denominators_);
     const bool fit = denominators_.fit();
     std::optional<std::int32_t> repeated;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Denominator d = fit ? denominators_.narrow(i) : denominators_.wide(i);
-        char* at = out.room(term_room + denominator_room(d)).data();
-        out.advance(put_term(at, factors, i, d, {y[i], y_digits[i]}));
-        if (d.magnitude == 0 && !repeated)
-            repeated = points.x[i];
+    std::size_t i = 0;
+    try {
+        for (; i < n; ++i) {
+            const Denominator d = fit ? denominators_.narrow(i) : denominators_.wide(i);
+            char* at = out.room(term_room).data();
+            out.advance(put_term(at, factors, i, d, {y[i], y_digits[i]}));
+            if (d.magnitude == 0 && !repeated)
+                repeated = points.x[i];
+        }
+    } catch (const std::bad_alloc&) {
+        if (i == 0)
+            throw; // nothing of the program is written yet
+        throw ProgramCutShort();
     }
     out.advance(put_end(out.room(end_room(n)).data(), n));
     return repeated;

@@ -282,3 +282,33 @@ TEST(Evaluator, ManyPointsOverTheFullRange)
 }
 
 } // namespace
+
+// Programs of a few hundred points whose denominators are far past 64
+// bits. At X = x_k every term but term k has a zero factor, so the value
+// there is y_k only if D_k is exact; a few k are checked in each case.
+TEST(Evaluator, WideProgramsGiveEachYAtItsX)
+{
+    std::mt19937_64 random(16122026);
+    const std::int64_t full = INT32_MAX + std::int64_t{1};
+    std::vector<Point> consecutive;
+    for (std::int64_t x = -150; x < 150; ++x)
+        consecutive.push_back({x, x * x - 7});
+    const std::vector<Point> cases[] = {
+        random_points(random, 300, full, full),
+        random_points(random, 200, 50000, full),
+        consecutive,
+    };
+    for (const auto& points : cases) {
+        auto result = run_tool(case_text(points) + "0");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto [low, high] = std::minmax_element(
+            points.begin(), points.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+        const std::size_t n = points.size();
+        for (std::size_t k : {std::size_t{0}, n - 1, static_cast<std::size_t>(low - points.begin()),
+                              static_cast<std::size_t>(high - points.begin())}) {
+            Evaluation e = evaluate(result.out, mpq_class(std::to_string(points[k].x)));
+            ASSERT_EQ(e.fault, "");
+            EXPECT_EQ(*e.value, mpq_class(std::to_string(points[k].y))) << "point " << k;
+        }
+    }
+}
