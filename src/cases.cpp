@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <span>
 
+#include "messages.hpp"
+
 namespace lagrange {
 
 BadInput::BadInput(long line, const std::string& what)
-    : std::runtime_error("line " + std::to_string(line) + ": " + what)
+    : std::runtime_error(messages::at_line(line, what))
 {
 }
 
@@ -23,25 +25,20 @@ struct Item {
 
     std::string name() const
     {
-        std::string in_case = "case " + std::to_string(ordinal);
         if (role == Role::count)
-            return "the count of " + in_case;
-        return std::string(role == Role::x ? "x" : "y") + " of point " + std::to_string(point) +
-               " of " + std::to_string(count) + " in " + in_case;
+            return messages::count_of_case(ordinal);
+        return messages::point_of_case(role == Role::x ? "x" : "y", point, count, ordinal);
     }
 };
 
 [[noreturn]] void refuse(const Reader& reader, const Token& token, const Item& item)
 {
-    std::string expected = "expected " + item.name() + ", found ";
+    const std::string what = item.name();
     if (token.kind == Token::Kind::end)
-        throw BadInput(token.line,
-                       expected + "the end of input" +
-                           (item.role == Item::Role::count ? " (a count of 0 must end it)" : ""));
-    throw BadInput(token.line, expected + reader.quoted() +
-                                   (token.kind == Token::Kind::out_of_range
-                                        ? ", which is outside the 32-bit range"
-                                        : ", which is not an integer"));
+        throw BadInput(token.line, messages::end_of_input(what, item.role == Item::Role::count));
+    if (token.kind == Token::Kind::out_of_range)
+        throw BadInput(token.line, messages::outside_the_range(what, reader.quoted()));
+    throw BadInput(token.line, messages::not_an_integer(what, reader.quoted()));
 }
 
 // The next integer read the long way, refused with a message naming

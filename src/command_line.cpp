@@ -5,6 +5,7 @@
 
 #include "diagnostics.hpp"
 #include "filter.hpp"
+#include "messages.hpp"
 
 namespace lagrange {
 
@@ -28,10 +29,9 @@ constexpr std::string_view kUsage =
     "Exit status: 0 on success, 1 on bad input or a failed write,\n"
     "2 on a bad command line.\n";
 
-constexpr std::string_view kVersion =
-    "lagrange " LAGRANGE_VERSION "\n"
-    "Copyright (c) 2026 The lagrange authors. License: MIT "
-    "<https://opensource.org/licenses/MIT>.\n";
+constexpr std::string_view kVersion = "lagrange " LAGRANGE_VERSION "\n"
+                                      "Copyright (c) 2026 The lagrange authors. License: MIT "
+                                      "<https://opensource.org/licenses/MIT>.\n";
 
 int print(Sink& out, Sink& err, std::string_view text)
 {
@@ -39,7 +39,7 @@ int print(Sink& out, Sink& err, std::string_view text)
         out.write(text);
         return 0;
     } catch (const std::system_error& failed) {
-        report(err, "lagrange", failed.what());
+        report(err, messages::kProgram, failed.what());
         return 1;
     }
 }
@@ -54,9 +54,7 @@ int run(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err
         return print(out, err, kUsage);
     if (args.front() == "--version")
         return print(out, err, kVersion);
-    report(err, "lagrange",
-           "unknown argument '" + std::string(args.front()) +
-               "'\nTry 'lagrange --help' for more information.");
+    report(err, messages::kProgram, messages::unknown_argument(args.front()));
     return 2;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cases.hpp"
 #include "diagnostics.hpp"
+#include "messages.hpp"
 #include "output.hpp"
 #include "program.hpp"
 #include "reader.hpp"
@@ -17,13 +18,12 @@ namespace {
 
 void report(Sink& err, std::string_view message)
 {
-    lagrange::report(err, "lagrange", message);
+    lagrange::report(err, messages::kProgram, message);
 }
 
 void warn_repeated(Sink& err, const Case& c, std::int32_t value)
 {
-    report(err, "line " + std::to_string(c.line) + ": warning: case " + std::to_string(c.ordinal) +
-                    " repeats x = " + std::to_string(value) + ", so its program divides by zero");
+    report(err, messages::at_line(c.line, messages::repeated_x(c.ordinal, value)));
 }
 
 // After bad input, or memory running out, every program finished before
@@ -65,9 +65,9 @@ int filter(Source& in, Sink& out, Sink& err)
     } catch (const BadInput& bad) {
         return fail(output, err, bad.what());
     } catch (const ProgramCutShort&) {
-        return fail(output, err, "out of memory; the last program is cut short");
+        return fail(output, err, messages::kCutShort);
     } catch (const std::bad_alloc&) {
-        return fail(output, err, "out of memory");
+        return fail(output, err, messages::kOutOfMemory);
     } catch (const std::system_error& failed) {
         report(err, failed.what()); // the output or the input itself failed
         return 1;

@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "messages.hpp"
+
 namespace lagrange {
 
 namespace {
@@ -34,7 +36,7 @@ std::size_t FdSource::read(std::span<char> into)
         if (got >= 0)
             return static_cast<std::size_t>(got);
         if (!try_again(fd_, POLLIN))
-            throw std::system_error(errno, std::generic_category(), "read error");
+            throw std::system_error(errno, std::generic_category(), messages::kReadError);
     }
 }
 
@@ -51,7 +53,7 @@ void FdSink::write(std::string_view bytes)
         if (put < 0) {
             if (try_again(fd_, POLLOUT))
                 continue;
-            throw std::system_error(errno, std::generic_category(), "write error");
+            throw std::system_error(errno, std::generic_category(), messages::kWriteError);
         }
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }

@@ -81,8 +81,8 @@ TEST(Integer, TheShortWayAgreesWithThePlainWay)
         ++answered;
         EXPECT_EQ(fast_end, lagrange::read_digits(p, token[0] == '-', plain)) << token;
         EXPECT_EQ(fast, plain) << token;
-        EXPECT_EQ(std::string(p, fast_end), std::string(reinterpret_cast<const char*>(&text.packed),
-                                                        text.size()))
+        EXPECT_EQ(std::string(p, fast_end),
+                  std::string(reinterpret_cast<const char*>(&text.packed), text.size()))
             << token;
     }
     EXPECT_GT(answered, 10); // the table does reach the fast way

@@ -11,9 +11,9 @@
 
 namespace {
 
-using lagrange::testing::MemorySource;
 using lagrange::Reader;
 using lagrange::Token;
+using lagrange::testing::MemorySource;
 using Kind = Token::Kind;
 
 // Reads every token of `input`, delivered `chunk` bytes at a time.
@@ -56,7 +56,8 @@ TEST(Reader, ReadsIntegersTheWayScanfDoes)
         {"18446744073709551616", Kind::out_of_range, 0},
         {"-18446744073709551616", Kind::out_of_range, 0},
         {"18446744073709551617 ", Kind::out_of_range, 0},
-        {"100000000000000000000000000000000000000000000000000000000000000000002", Kind::out_of_range, 0},
+        {"100000000000000000000000000000000000000000000000000000000000000000002",
+         Kind::out_of_range, 0},
         {"abc", Kind::not_integer, 0},
         {"3x", Kind::not_integer, 0},
         {"1.5", Kind::not_integer, 0},
