@@ -46,8 +46,8 @@ std::vector<std::string> edge_tokens()
     tokens.push_back("-" + std::string(100'000, '0') + "2147483648 ");
     tokens.push_back("1" + std::string(100'000, '0') + "5 ");
     tokens.push_back(std::string(1000, '9') + " ");
-    tokens.push_back("12345678 ");
-    tokens.push_back("00000001 ");
+    tokens.emplace_back("12345678 ");
+    tokens.emplace_back("00000001 ");
     return tokens;
 }
 

@@ -11,7 +11,7 @@ git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror
 # clang-tidy counts the warnings it suppressed in system headers; only
 # what it reports about this code is worth showing.
 tidy() {
-    clang-tidy --quiet "$@" 2>&1 | { grep -v '^[0-9]* warnings\? generated\.$' || true; }
+    clang-tidy --quiet --extra-arg=-Wno-ignored-optimization-argument "$@" 2>&1 | { grep -v '^[0-9]* warnings\? generated\.$' || true; }
 }
 
 [ -f build/release/compile_commands.json ] || cmake --preset release >/dev/null
