@@ -13,22 +13,9 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "random.hpp"
+
 namespace {
-
-// SplitMix64, as in workload.cpp.
-struct Random {
-    std::uint64_t state;
-
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-        return z ^ (z >> 31);
-    }
-
-    std::int32_t any_int32() { return static_cast<std::int32_t>(next() >> 32); }
-};
 
 bool parse(std::string_view text, long& value)
 {
