@@ -66,13 +66,13 @@ inline char* put_digits(char* at, ShortDigits digits)
 // num: the machine's literals as num writes them have no sign, so a
 // negative number is its magnitude followed by INV. The magnitude comes as
 // a number or, when too large for one, as its decimal digits; room for
-// the latter is num_room(digits).
-inline constexpr std::size_t kNumRoom = kNum.size() + kMaxDigits + kInvTail.size();
-
-inline constexpr std::size_t num_room(std::string_view digits)
+// the latter is num_room(how many).
+inline constexpr std::size_t num_room(std::size_t digits)
 {
-    return kNum.size() + digits.size() + kInvTail.size();
+    return kNum.size() + digits + kInvTail.size();
 }
+
+inline constexpr std::size_t kNumRoom = num_room(kMaxDigits);
 
 inline char* num_end(char* at, bool negative)
 {

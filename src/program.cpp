@@ -124,7 +124,7 @@ constexpr std::size_t kTermTailRoom = kSlack + kDiv.size() + kValueRoom + kMulSw
 std::size_t denominator_room(const Denominators& denominators)
 {
     const std::size_t most = denominators.most_digits();
-    return most == 0 ? kNumRoom : kNum.size() + most + kInvTail.size();
+    return most == 0 ? kNumRoom : num_room(most);
 }
 
 char* put_term(char* at, const Factors& factors, std::size_t i, const Denominator& d, Integer y)
