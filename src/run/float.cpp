@@ -44,18 +44,13 @@ std::optional<double> FloatDomain::parse(std::string_view text)
     return value;
 }
 
-void FloatDomain::load(const Literal& literal)
+void FloatDomain::load_rounded(const Literal& literal)
 {
-    constexpr std::uint64_t kExact = std::uint64_t{1} << std::numeric_limits<double>::digits;
-    double value;
-    if (!literal.wide && literal.magnitude <= kExact) {
-        value = static_cast<double>(literal.magnitude);
-    } else {
-        const std::string_view digits = literal.digits;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (error == std::errc::result_out_of_range)
-            value = std::numeric_limits<double>::infinity();
-    }
+    double value = 0;
+    const std::string_view digits = literal.digits;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range)
+        value = std::numeric_limits<double>::infinity();
     literal_ = literal.negative ? -value : value;
 }
 

@@ -2,6 +2,7 @@
 // division by zero gives an infinity or NaN rather than a fault.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -22,7 +23,16 @@ public:
 
     // A NUM operand rounds to the nearest double, or to an infinity beyond
     // the largest.
-    void load(const Literal& literal);
+    void load(const Literal& literal)
+    {
+        constexpr std::uint64_t kExact = std::uint64_t{1} << 53; // every integer up to here
+        if (!literal.wide && literal.magnitude <= kExact) [[likely]] {
+            const auto value = static_cast<double>(literal.magnitude);
+            literal_ = literal.negative ? -value : value;
+        } else {
+            load_rounded(literal);
+        }
+    }
     void push_literal(Value& to) const { to = literal_; }
 
     static void copy(Value& to, const Value& from) { to = from; }
@@ -42,6 +52,8 @@ public:
     static void print(Output& out, Value v);
 
 private:
+    void load_rounded(const Literal& literal);
+
     Value literal_ = 0;
 };
 

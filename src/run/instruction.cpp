@@ -31,7 +31,7 @@ bool all_digits(std::string_view text)
 
 Instruction decode_num(std::string_view operand)
 {
-    Instruction instruction;
+    Instruction instruction{Op::num, {false, false, 0, {}}};
     Literal& literal = instruction.literal;
     literal.negative = operand.starts_with('-');
     literal.digits = operand.substr(literal.negative ? 1 : 0);
@@ -40,7 +40,6 @@ Instruction decode_num(std::string_view operand)
         instruction.op = Op::malformed;
         return instruction;
     }
-    instruction.op = Op::num;
     auto [end, error] =
         std::from_chars(digits.data(), digits.data() + digits.size(), literal.magnitude);
     literal.wide = error == std::errc::result_out_of_range;
@@ -62,13 +61,13 @@ std::string_view op_name(Op op)
 Instruction decode_line(std::string_view line)
 {
     if (line.empty())
-        return {Op::empty, {}};
+        return {Op::empty, {false, false, 0, {}}};
     if (line.starts_with("NUM "))
         return decode_num(line.substr(4));
     for (const auto& [name, op] : kNames)
         if (line == name)
-            return {op, {}};
-    return {Op::unknown, {}};
+            return {op, {false, false, 0, {}}};
+    return {Op::unknown, {false, false, 0, {}}};
 }
 
 std::string describe_line(std::string_view line)

@@ -30,15 +30,18 @@ enum class Op : std::uint8_t {
 
 // A NUM operand: a magnitude that fits in 64 bits (`wide` false), or the
 // digits of a wider one, which the exact domains read themselves.
+// An instruction's fields are set by the decoders, never by default, as a
+// line's decoding is part of the machine's every step; only NUM has a
+// literal.
 struct Literal {
-    bool negative = false;
-    bool wide = false;
-    std::uint64_t magnitude = 0;
+    bool negative;
+    bool wide;
+    std::uint64_t magnitude;
     std::string_view digits; // the magnitude's text, without the sign
 };
 
 struct Instruction {
-    Op op = Op::unknown;
+    Op op;
     Literal literal;
 };
 

@@ -44,15 +44,8 @@ std::optional<IntegerDomain::Value> IntegerDomain::parse(std::string_view text)
     return v;
 }
 
-void IntegerDomain::load(const Literal& literal)
+void IntegerDomain::load_wide(const Literal& literal)
 {
-    constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63; // of a negative word
-    if (!literal.wide && literal.magnitude <= kMaxMagnitude - (literal.negative ? 0 : 1)) {
-        literal_.word = static_cast<std::int64_t>(literal.negative ? 0 - literal.magnitude
-                                                                   : literal.magnitude);
-        literal_.wide = false;
-        return;
-    }
     literal_.wide = true;
     mpz_set_str(literal_.big.get_mpz_t(), std::string(literal.digits).c_str(), 10);
     if (literal.negative)

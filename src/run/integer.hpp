@@ -17,6 +17,9 @@ namespace lagrange {
 
 class IntegerDomain {
 public:
+    // The largest magnitude of a word: that of the least negative one.
+    static constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;
+
     struct Value {
         std::int64_t word = 0;
         bool wide = false; // whether the value is `big` instead
@@ -26,7 +29,16 @@ public:
     // X as written on the command line: an integer.
     static std::optional<Value> parse(std::string_view text);
 
-    void load(const Literal& literal);
+    void load(const Literal& literal)
+    {
+        if (!literal.wide && literal.magnitude <= kMaxMagnitude - (literal.negative ? 0 : 1)) {
+            literal_.word = static_cast<std::int64_t>(literal.negative ? 0 - literal.magnitude
+                                                                       : literal.magnitude);
+            literal_.wide = false;
+        } else {
+            load_wide(literal);
+        }
+    }
     void push_literal(Value& to) const { copy(to, literal_); }
 
     static void copy(Value& to, const Value& from)
@@ -87,6 +99,7 @@ public:
     static void print(Output& out, const Value& v);
 
 private:
+    void load_wide(const Literal& literal);
     enum class Step { add, subtract, multiply, divide };
     static void exact_negate(Value& a);
     void exact(Value& a, const Value& b, Step step);

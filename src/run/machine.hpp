@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     bool run(LineReader& lines)
     {
         for (;;) {
+            if (state_ == State::running)
+                run_usual_lines(lines);
+            // Any other line, or any line outside a running program.
             Instruction instruction;
             std::string_view text;
             if (const char* newline = decode_in_place(lines.cursor(), instruction)) {
@@ -60,6 +64,25 @@ public:
     }
 
 private:
+    // Runs the lines that decode in place, the usual ones, for as long as
+    // the program runs: up to its END, a fault, or a line left to the
+    // general decoder.
+    void run_usual_lines(LineReader& lines)
+    {
+        const char* p = lines.cursor();
+        for (;;) {
+            Instruction instruction;
+            const char* newline = decode_in_place(p, instruction);
+            if (newline == nullptr)
+                break;
+            p = newline + 1;
+            ++line_;
+            if (!execute(instruction)) [[unlikely]]
+                break;
+        }
+        lines.consume_through(p - 1);
+    }
+
     enum class State {
         between, // before a program's first line
         running,
@@ -72,9 +95,9 @@ private:
         switch (state_) {
         case State::between:
             start_program();
-            execute(instruction, text);
+            execute_line(instruction, text);
             break;
-        case State::running: execute(instruction, text); break;
+        case State::running: execute_line(instruction, text); break;
         case State::skipping:
             if (instruction.op == Op::end)
                 state_ = State::ended;
@@ -114,80 +137,106 @@ private:
         state_ = State::running;
     }
 
-    void execute(const Instruction& instruction, std::string_view text)
+    void execute_line(const Instruction& instruction, std::string_view text)
+    {
+        const Op op = instruction.op;
+        if (op == Op::empty || op == Op::malformed || op == Op::unknown)
+            bad_line(instruction, text);
+        else
+            execute(instruction);
+    }
+
+    // Runs one instruction on every stack. False when the program stops
+    // running: at its END, or at a fault that ends it.
+    [[gnu::always_inline]] bool execute(const Instruction& instruction)
     {
         switch (instruction.op) {
         case Op::num:
             domain_.load(instruction.literal);
             grow();
-            for (std::size_t k = 0; k < width_; ++k)
-                domain_.push_literal(top(k, 1));
+            for (Value& v : std::span(level(depth_), width_))
+                domain_.push_literal(v);
             ++depth_;
-            break;
+            return true;
         case Op::inv:
-            if (needs(1, "INV"))
-                for (std::size_t k = 0; k < width_; ++k)
-                    Domain::negate(top(k, 0));
-            break;
-        case Op::dup:
-            if (needs(1, "DUP")) {
-                grow();
-                for (std::size_t k = 0; k < width_; ++k)
-                    Domain::copy(top(k, 1), top(k, 0));
-                ++depth_;
-            }
-            break;
-        case Op::swp:
-            if (needs(2, "SWP"))
-                for (std::size_t k = 0; k < width_; ++k)
-                    Domain::swap(top(k, -1), top(k, 0));
-            break;
-        case Op::pop:
-            if (needs(1, "POP"))
-                --depth_;
-            break;
-        case Op::add: binary("ADD", [this](Value& a, const Value& b) { domain_.add(a, b); }); break;
-        case Op::sub:
-            binary("SUB", [this](Value& a, const Value& b) { domain_.subtract(a, b); });
-            break;
-        case Op::mul:
-            binary("MUL", [this](Value& a, const Value& b) { domain_.multiply(a, b); });
-            break;
-        case Op::div: divide(); break;
-        case Op::end: end(); break;
-        case Op::empty: fail("an empty line where an instruction belongs"); break;
-        case Op::malformed: fail("malformed number in " + shown(instruction, text)); break;
-        case Op::unknown: fail("unknown instruction " + shown(instruction, text)); break;
+            if (!needs(1, Op::inv))
+                return false;
+            for (Value& v : std::span(level(depth_ - 1), width_))
+                Domain::negate(v);
+            return true;
+        case Op::dup: {
+            if (!needs(1, Op::dup))
+                return false;
+            grow();
+            Value* top = level(depth_ - 1);
+            for (std::size_t k = 0; k < width_; ++k)
+                Domain::copy(top[width_ + k], top[k]);
+            ++depth_;
+            return true;
         }
+        case Op::swp: {
+            if (!needs(2, Op::swp))
+                return false;
+            Value* below = level(depth_ - 2);
+            for (std::size_t k = 0; k < width_; ++k)
+                Domain::swap(below[k], below[width_ + k]);
+            return true;
+        }
+        case Op::pop:
+            if (!needs(1, Op::pop))
+                return false;
+            --depth_;
+            return true;
+        case Op::add:
+            return binary(Op::add, [this](Value& a, const Value& b) { domain_.add(a, b); });
+        case Op::sub:
+            return binary(Op::sub, [this](Value& a, const Value& b) { domain_.subtract(a, b); });
+        case Op::mul:
+            return binary(Op::mul, [this](Value& a, const Value& b) { domain_.multiply(a, b); });
+        case Op::div: return divide();
+        case Op::end: end(); return false;
+        case Op::empty:
+        case Op::malformed:
+        case Op::unknown: break; // never decoded in place
+        }
+        return false;
     }
 
     template <class Step>
-    void binary(const char* name, Step step)
+    bool binary(Op op, Step step)
     {
-        if (!needs(2, name))
-            return;
+        if (!needs(2, op))
+            return false;
+        Value* below = level(depth_ - 2);
         for (std::size_t k = 0; k < width_; ++k)
-            step(top(k, -1), top(k, 0));
+            step(below[k], below[width_ + k]);
         --depth_;
+        return true;
     }
 
     // A division by zero faults at that X alone; its stack goes on, with
     // the dividend kept, so that the others keep their shape.
-    void divide()
+    bool divide()
     {
-        if (!needs(2, "DIV"))
-            return;
-        for (std::size_t k = 0; k < width_; ++k) {
-            if (!domain_.divide(top(k, -1), top(k, 0)) && !x_faulted_[k]) {
-                x_faulted_[k] = true;
-                clean_ = false;
-                fault("DIV by zero at X = " + std::string(names_[k]));
-            }
-        }
+        if (!needs(2, Op::div))
+            return false;
+        Value* below = level(depth_ - 2);
+        for (std::size_t k = 0; k < width_; ++k)
+            if (!domain_.divide(below[k], below[width_ + k]))
+                divided_by_zero(k);
         --depth_;
+        return true;
     }
 
-    void end()
+    [[gnu::cold, gnu::noinline]] void divided_by_zero(std::size_t k)
+    {
+        if (x_faulted_[k])
+            return; // once per program and X
+        x_faulted_[k] = true;
+        fault("DIV by zero at X = " + std::string(names_[k]));
+    }
+
+    [[gnu::noinline]] void end()
     {
         if (depth_ > 1) {
             fault("END leaves " + std::to_string(depth_) + " values on the stack, not one");
@@ -218,13 +267,28 @@ private:
         out_.advance(std::copy(text.begin(), text.end(), at));
     }
 
-    bool needs(std::size_t values, const char* name)
+    bool needs(std::size_t values, Op op)
     {
-        if (depth_ >= values)
+        if (depth_ >= values) [[likely]]
             return true;
-        fail(std::string("stack underflow: ") + name + " needs " + std::to_string(values) +
-             (values == 1 ? " value" : " values") + ", the stack holds " + std::to_string(depth_));
+        underflow(values, op);
         return false;
+    }
+
+    [[gnu::cold, gnu::noinline]] void underflow(std::size_t values, Op op)
+    {
+        fail("stack underflow: " + std::string(op_name(op)) + " needs " + std::to_string(values) +
+             (values == 1 ? " value" : " values") + ", the stack holds " + std::to_string(depth_));
+    }
+
+    [[gnu::cold, gnu::noinline]] void bad_line(const Instruction& instruction,
+                                               std::string_view text)
+    {
+        switch (instruction.op) {
+        case Op::empty: fail("an empty line where an instruction belongs"); break;
+        case Op::malformed: fail("malformed number in " + shown(instruction, text)); break;
+        default: fail("unknown instruction " + shown(instruction, text)); break;
+        }
     }
 
     // A fault of the whole program: the rest of it up to END is skipped.
@@ -235,7 +299,7 @@ private:
         state_ = State::skipping;
     }
 
-    void fault(const std::string& message)
+    [[gnu::cold, gnu::noinline]] void fault(const std::string& message)
     {
         clean_ = false;
         report(err_, "lagrange-run", "line " + std::to_string(line_) + ": " + message);
@@ -250,18 +314,15 @@ private:
     // Makes room for one more value on every stack.
     void grow()
     {
-        if ((depth_ + 1) * width_ > slots_.size())
-            slots_.resize((depth_ + 1) * width_);
+        if (depth_ == levels_) [[unlikely]] {
+            ++levels_;
+            slots_.resize(levels_ * width_);
+        }
     }
 
-    // The entry `offset` places above the top of X number k's stack: 0 is
-    // the top, -1 the entry below it, 1 the free place above it. The
-    // stacks are interleaved, each level holding one entry per X.
-    Value& top(std::size_t k, std::ptrdiff_t offset)
-    {
-        const auto level = static_cast<std::ptrdiff_t>(depth_) - 1 + offset;
-        return slots_[static_cast<std::size_t>(level) * width_ + k];
-    }
+    // The entries at `depth` (0 at the bottom), one for each X: the stacks
+    // are interleaved, so that a step takes all of them in one sweep.
+    Value* level(std::size_t depth) { return slots_.data() + depth * width_; }
 
     Domain& domain_;
     const std::vector<Value> xs_;
@@ -270,6 +331,7 @@ private:
     Sink& err_;
     const std::size_t width_; // the number of X
     std::vector<Value> slots_;
+    std::size_t levels_ = 1; // of slots_
     std::vector<bool> x_faulted_;
     std::size_t depth_ = 0;
     long line_ = 0;

@@ -16,8 +16,6 @@ static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's si and ui calls take 
 __extension__ typedef __int128 Wide;
 __extension__ typedef unsigned __int128 UWide;
 
-constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63; // of a negative int64
-
 std::uint64_t magnitude(std::int64_t n)
 {
     return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
@@ -54,7 +52,7 @@ bool multiply_words(RationalDomain::Value& to, bool negative, std::uint64_t n1, 
     std::uint64_t num;
     std::uint64_t den;
     if (__builtin_mul_overflow(n1, n2, &num) || __builtin_mul_overflow(d1, d2, &den) ||
-        num > kMaxMagnitude - (negative ? 0 : 1))
+        num > RationalDomain::kMaxMagnitude - (negative ? 0 : 1))
         return false;
     to.num = static_cast<std::int64_t>(negative ? 0 - num : num);
     to.den = num == 0 ? 1 : den;
@@ -127,14 +125,8 @@ std::optional<RationalDomain::Value> RationalDomain::parse(std::string_view text
     return v;
 }
 
-void RationalDomain::load(const Literal& literal)
+void RationalDomain::load_wide(const Literal& literal)
 {
-    if (!literal.wide && literal.magnitude <= kMaxMagnitude - (literal.negative ? 0 : 1)) {
-        literal_.num = static_cast<std::int64_t>(literal.negative ? 0 - literal.magnitude
-                                                                  : literal.magnitude);
-        literal_.den = 1;
-        return;
-    }
     literal_.den = 0;
     mpq_ptr big = literal_.big.get_mpq_t();
     mpz_set_str(mpq_numref(big), std::string(literal.digits).c_str(), 10);

@@ -18,6 +18,9 @@ namespace lagrange {
 
 class RationalDomain {
 public:
+    // The largest magnitude of a word: that of the least negative one.
+    static constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;
+
     struct Value {
         std::int64_t num = 0;
         std::uint64_t den = 1; // 0 when the value is `big`
@@ -30,7 +33,16 @@ public:
     static std::optional<Value> parse(std::string_view text);
 
     // Reads a NUM operand once, for every stack that pushes it.
-    void load(const Literal& literal);
+    void load(const Literal& literal)
+    {
+        if (!literal.wide && literal.magnitude <= kMaxMagnitude - (literal.negative ? 0 : 1)) {
+            literal_.num = static_cast<std::int64_t>(literal.negative ? 0 - literal.magnitude
+                                                                      : literal.magnitude);
+            literal_.den = 1;
+        } else {
+            load_wide(literal);
+        }
+    }
     void push_literal(Value& to) const { copy(to, literal_); }
 
     static void copy(Value& to, const Value& from)
@@ -59,6 +71,7 @@ public:
     static void print(Output& out, const Value& v);
 
 private:
+    void load_wide(const Literal& literal);
     enum class Step { add, subtract, multiply, divide };
     void exact(Value& a, const Value& b, Step step);
 
