@@ -21,7 +21,8 @@ bool LineReader::refill()
         return false;
     const auto kept = static_cast<std::size_t>(end_ - pos_);
     std::memmove(buffer_.data(), pos_, kept);
-    if (buffer_.size() - kPadding - kept < block_ / 2)
+    // A read never asks for less than half a block, nor for nothing.
+    if (buffer_.size() - kPadding - kept < std::max<std::size_t>(block_ / 2, 1))
         buffer_.resize(std::max(2 * (buffer_.size() - kPadding), kept + block_) + kPadding);
     before_wait_();
     const std::size_t room = buffer_.size() - kPadding - kept;

@@ -109,6 +109,7 @@ private:
             } else {
                 // The line has to begin the next program: this one is over.
                 fault("expected an empty line after END, found " + shown(instruction, text));
+                program_faulted_ = true;
                 write_results();
                 state_ = State::between;
                 take(instruction, text);
@@ -123,6 +124,7 @@ private:
             return;
         fault(state_ == State::ended ? "the input ends without the empty line after END"
                                      : "the input ends inside a program");
+        program_faulted_ = true;
         write_results();
     }
 
