@@ -47,7 +47,7 @@ std::optional<double> FloatDomain::parse(std::string_view text)
 void FloatDomain::load_rounded(const Literal& literal)
 {
     double value = 0;
-    const std::string_view digits = literal.digits;
+    const std::string_view digits = literal.digits();
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error == std::errc::result_out_of_range)
         value = std::numeric_limits<double>::infinity();

@@ -31,11 +31,12 @@ bool all_digits(std::string_view text)
 
 Instruction decode_num(std::string_view operand)
 {
-    Instruction instruction{Op::num, {false, false, 0, {}}};
+    Instruction instruction{Op::num, {false, false, 0, nullptr, 0}};
     Literal& literal = instruction.literal;
     literal.negative = operand.starts_with('-');
-    literal.digits = operand.substr(literal.negative ? 1 : 0);
-    const std::string_view digits = literal.digits;
+    const std::string_view digits = operand.substr(literal.negative ? 1 : 0);
+    literal.first = digits.data();
+    literal.length = digits.size();
     if (digits.empty() || !all_digits(digits) || (digits[0] == '0' && digits.size() > 1)) {
         instruction.op = Op::malformed;
         return instruction;
@@ -61,13 +62,13 @@ std::string_view op_name(Op op)
 Instruction decode_line(std::string_view line)
 {
     if (line.empty())
-        return {Op::empty, {false, false, 0, {}}};
+        return {Op::empty, {false, false, 0, nullptr, 0}};
     if (line.starts_with("NUM "))
         return decode_num(line.substr(4));
     for (const auto& [name, op] : kNames)
         if (line == name)
-            return {op, {false, false, 0, {}}};
-    return {Op::unknown, {false, false, 0, {}}};
+            return {op, {false, false, 0, nullptr, 0}};
+    return {Op::unknown, {false, false, 0, nullptr, 0}};
 }
 
 std::string describe_line(std::string_view line)

@@ -37,7 +37,10 @@ struct Literal {
     bool negative;
     bool wide;
     std::uint64_t magnitude;
-    std::string_view digits; // the magnitude's text, without the sign
+    const char* first; // the magnitude's text, without the sign
+    std::size_t length;
+
+    std::string_view digits() const { return {first, length}; }
 };
 
 struct Instruction {
@@ -55,11 +58,37 @@ Instruction decode_line(std::string_view line);
 // quoted, escaped and cut short if long, when it names none.
 std::string describe_line(std::string_view line);
 
+// One to seven digits and the line feed after them, read at once from
+// eight loaded bytes: returns the line feed, with the digits' value in
+// `magnitude`, or null to leave the digits to a loop. Eight bytes from p
+// must be readable.
+inline const char* read_short_digits(const char* p, std::uint64_t& magnitude)
+{
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    // Each byte minus '0': a digit gives 0 to 9, anything else sets its top
+    // bit, directly or once 0x76 is added. Borrows and carries only move
+    // toward later bytes, past the first non-digit, where they do no harm.
+    std::uint64_t digits = bytes - 0x3030303030303030;
+    const std::uint64_t others = (digits | (digits + 0x7676767676767676)) & 0x8080808080808080;
+    const int count = std::countr_zero(others | std::uint64_t{1} << 63) / 8;
+    if (count == 0 || p[count] != '\n')
+        return nullptr;
+    // The digits alone, as the last bytes of an eight-digit number with
+    // leading zeros, first digit lowest; its pairs, then pairs of pairs,
+    // then fours fold into one value.
+    digits <<= 8 * (8 - count);
+    digits = (digits * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FF;
+    digits = (digits * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFF;
+    magnitude = (digits * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+    return p + count;
+}
+
 // Decodes the line at `p` in place when it is one of the usual ones, whole
 // in the buffer: an operation of three letters, or NUM with up to 18 digits.
 // Returns its line feed, or null to leave the line to decode_line. The input
 // must be followed by a byte that is neither a digit nor a line feed, and
-// four bytes past that must be readable.
+// eight bytes past that must be readable.
 inline const char* decode_in_place(const char* p, Instruction& instruction)
 {
     if constexpr (std::endian::native != std::endian::little)
@@ -88,16 +117,19 @@ inline const char* decode_in_place(const char* p, Instruction& instruction)
     const bool negative = *digits == '-';
     digits += negative ? 1 : 0;
     std::uint64_t magnitude = 0;
-    const char* q = digits;
-    for (unsigned d; (d = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q)
-        magnitude = magnitude * 10 + d;
-    const auto count = q - digits;
+    const char* end = read_short_digits(digits, magnitude);
+    if (end == nullptr) {
+        end = digits;
+        for (unsigned d; (d = static_cast<unsigned char>(*end) - unsigned{'0'}) < 10; ++end)
+            magnitude = magnitude * 10 + d;
+    }
+    const auto count = end - digits;
     // Leading zeros, no digits at all, or too many for a quick read.
-    if (*q != '\n' || count == 0 || count > 18 || (*digits == '0' && count > 1))
+    if (*end != '\n' || count == 0 || count > 18 || (*digits == '0' && count > 1))
         return nullptr;
     instruction.op = Op::num;
-    instruction.literal = {negative, false, magnitude, {digits, static_cast<std::size_t>(count)}};
-    return q;
+    instruction.literal = {negative, false, magnitude, digits, static_cast<std::size_t>(count)};
+    return end;
 }
 
 } // namespace lagrange

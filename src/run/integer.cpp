@@ -47,7 +47,7 @@ std::optional<IntegerDomain::Value> IntegerDomain::parse(std::string_view text)
 void IntegerDomain::load_wide(const Literal& literal)
 {
     literal_.wide = true;
-    mpz_set_str(literal_.big.get_mpz_t(), std::string(literal.digits).c_str(), 10);
+    mpz_set_str(literal_.big.get_mpz_t(), std::string(literal.digits()).c_str(), 10);
     if (literal.negative)
         mpz_neg(literal_.big.get_mpz_t(), literal_.big.get_mpz_t());
 }

@@ -129,7 +129,7 @@ void RationalDomain::load_wide(const Literal& literal)
 {
     literal_.den = 0;
     mpq_ptr big = literal_.big.get_mpq_t();
-    mpz_set_str(mpq_numref(big), std::string(literal.digits).c_str(), 10);
+    mpz_set_str(mpq_numref(big), std::string(literal.digits()).c_str(), 10);
     if (literal.negative)
         mpz_neg(mpq_numref(big), mpq_numref(big));
     mpz_set_ui(mpq_denref(big), 1);
