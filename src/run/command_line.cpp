@@ -49,7 +49,8 @@ CommandLine parse_command_line(std::span<const std::string_view> args)
         } else if (arg == "--") {
             options = false;
         } else if (arg == "--help" || arg == "--version") {
-            line.action = arg == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
+            line.action =
+                arg == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
             return line;
         } else if (arg == "--domain" || arg.starts_with("--domain=")) {
             std::string_view name;

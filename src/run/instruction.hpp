@@ -95,23 +95,43 @@ inline const char* decode_in_place(const char* p, Instruction& instruction)
         return nullptr;
     std::uint32_t word;
     std::memcpy(&word, p, sizeof word);
-    constexpr auto key = [](const char (&text)[5]) {
+    constexpr auto key = [](const char(&text)[5]) {
         return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
                std::uint32_t(std::uint8_t(text[2])) << 16 |
                std::uint32_t(std::uint8_t(text[3])) << 24;
     };
     switch (word) {
-    case key("DUP\n"): instruction.op = Op::dup; return p + 3;
-    case key("SWP\n"): instruction.op = Op::swp; return p + 3;
-    case key("SUB\n"): instruction.op = Op::sub; return p + 3;
-    case key("MUL\n"): instruction.op = Op::mul; return p + 3;
-    case key("POP\n"): instruction.op = Op::pop; return p + 3;
-    case key("INV\n"): instruction.op = Op::inv; return p + 3;
-    case key("ADD\n"): instruction.op = Op::add; return p + 3;
-    case key("DIV\n"): instruction.op = Op::div; return p + 3;
-    case key("END\n"): instruction.op = Op::end; return p + 3;
-    case key("NUM "): break;
-    default: return nullptr;
+    case key("DUP\n"):
+        instruction.op = Op::dup;
+        return p + 3;
+    case key("SWP\n"):
+        instruction.op = Op::swp;
+        return p + 3;
+    case key("SUB\n"):
+        instruction.op = Op::sub;
+        return p + 3;
+    case key("MUL\n"):
+        instruction.op = Op::mul;
+        return p + 3;
+    case key("POP\n"):
+        instruction.op = Op::pop;
+        return p + 3;
+    case key("INV\n"):
+        instruction.op = Op::inv;
+        return p + 3;
+    case key("ADD\n"):
+        instruction.op = Op::add;
+        return p + 3;
+    case key("DIV\n"):
+        instruction.op = Op::div;
+        return p + 3;
+    case key("END\n"):
+        instruction.op = Op::end;
+        return p + 3;
+    case key("NUM "):
+        break;
+    default:
+        return nullptr;
     }
     const char* digits = p + 4;
     const bool negative = *digits == '-';

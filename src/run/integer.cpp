@@ -82,10 +82,18 @@ void IntegerDomain::exact(Value& a, const Value& b, Step step)
         y = scratch_.get_mpz_t();
     }
     switch (step) {
-    case Step::add: mpz_add(x, x, y); break;
-    case Step::subtract: mpz_sub(x, x, y); break;
-    case Step::multiply: mpz_mul(x, x, y); break;
-    case Step::divide: mpz_tdiv_q(x, x, y); break;
+    case Step::add:
+        mpz_add(x, x, y);
+        break;
+    case Step::subtract:
+        mpz_sub(x, x, y);
+        break;
+    case Step::multiply:
+        mpz_mul(x, x, y);
+        break;
+    case Step::divide:
+        mpz_tdiv_q(x, x, y);
+        break;
     }
     settle(a);
 }

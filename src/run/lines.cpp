@@ -7,8 +7,8 @@
 namespace lagrange {
 
 LineReader::LineReader(Source& source, std::function<void()> before_wait, std::size_t block)
-    : source_(source), before_wait_(std::move(before_wait)), block_(std::max<std::size_t>(block, 1)),
-      buffer_(block_ + kPadding, kSentinel)
+    : source_(source), before_wait_(std::move(before_wait)),
+      block_(std::max<std::size_t>(block, 1)), buffer_(block_ + kPadding, kSentinel)
 {
     pos_ = end_ = buffer_.data();
 }

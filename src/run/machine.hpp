@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,7 +20,7 @@
 namespace lagrange {
 
 // What a program's line shows where it has no value to show.
-inline constexpr std::string_view kErrorMarker = "error"; // a fault
+inline constexpr std::string_view kErrorMarker = "error";  // a fault
 inline constexpr std::string_view kNoValueMarker = "none"; // an empty stack at END
 
 template <class Domain>
@@ -30,8 +30,8 @@ public:
 
     // xs holds the value of each X, and names its text as written, for
     // messages.
-    Machine(Domain& domain, std::vector<Value> xs, std::vector<std::string_view> names,
-            Output& out, Sink& err)
+    Machine(Domain& domain, std::vector<Value> xs, std::vector<std::string_view> names, Output& out,
+            Sink& err)
         : domain_(domain), xs_(std::move(xs)), names_(std::move(names)), out_(out), err_(err),
           width_(xs_.size()), x_faulted_(width_, false)
     {
@@ -97,7 +97,9 @@ private:
             start_program();
             execute_line(instruction, text);
             break;
-        case State::running: execute_line(instruction, text); break;
+        case State::running:
+            execute_line(instruction, text);
+            break;
         case State::skipping:
             if (instruction.op == Op::end)
                 state_ = State::ended;
@@ -195,11 +197,15 @@ private:
             return binary(Op::sub, [this](Value& a, const Value& b) { domain_.subtract(a, b); });
         case Op::mul:
             return binary(Op::mul, [this](Value& a, const Value& b) { domain_.multiply(a, b); });
-        case Op::div: return divide();
-        case Op::end: end(); return false;
+        case Op::div:
+            return divide();
+        case Op::end:
+            end();
+            return false;
         case Op::empty:
         case Op::malformed:
-        case Op::unknown: break; // never decoded in place
+        case Op::unknown:
+            break; // never decoded in place
         }
         return false;
     }
@@ -287,9 +293,15 @@ private:
                                                std::string_view text)
     {
         switch (instruction.op) {
-        case Op::empty: fail("an empty line where an instruction belongs"); break;
-        case Op::malformed: fail("malformed number in " + shown(instruction, text)); break;
-        default: fail("unknown instruction " + shown(instruction, text)); break;
+        case Op::empty:
+            fail("an empty line where an instruction belongs");
+            break;
+        case Op::malformed:
+            fail("malformed number in " + shown(instruction, text));
+            break;
+        default:
+            fail("unknown instruction " + shown(instruction, text));
+            break;
         }
     }
 

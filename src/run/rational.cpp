@@ -195,10 +195,18 @@ void RationalDomain::exact(Value& a, const Value& b, Step step)
         y = scratch_.get_mpq_t();
     }
     switch (step) {
-    case Step::add: mpq_add(x, x, y); break;
-    case Step::subtract: mpq_sub(x, x, y); break;
-    case Step::multiply: mpq_mul(x, x, y); break;
-    case Step::divide: mpq_div(x, x, y); break;
+    case Step::add:
+        mpq_add(x, x, y);
+        break;
+    case Step::subtract:
+        mpq_sub(x, x, y);
+        break;
+    case Step::multiply:
+        mpq_mul(x, x, y);
+        break;
+    case Step::divide:
+        mpq_div(x, x, y);
+        break;
     }
     settle(a);
 }

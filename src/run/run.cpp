@@ -107,15 +107,22 @@ int run_machine(std::span<const std::string_view> args, Source& in, Sink& out, S
 {
     const CommandLine line = parse_command_line(args);
     switch (line.action) {
-    case CommandLine::Action::help: return print(out, err, kUsage);
-    case CommandLine::Action::version: return print(out, err, "lagrange-run " LAGRANGE_VERSION "\n");
-    case CommandLine::Action::fail: return usage_error(err, line.error);
-    case CommandLine::Action::run: break;
+    case CommandLine::Action::help:
+        return print(out, err, kUsage);
+    case CommandLine::Action::version:
+        return print(out, err, "lagrange-run " LAGRANGE_VERSION "\n");
+    case CommandLine::Action::fail:
+        return usage_error(err, line.error);
+    case CommandLine::Action::run:
+        break;
     }
     switch (line.domain) {
-    case DomainKind::rational: return run_in<RationalDomain>(line.domain, line.xs, in, out, err);
-    case DomainKind::integer: return run_in<IntegerDomain>(line.domain, line.xs, in, out, err);
-    case DomainKind::floating: return run_in<FloatDomain>(line.domain, line.xs, in, out, err);
+    case DomainKind::rational:
+        return run_in<RationalDomain>(line.domain, line.xs, in, out, err);
+    case DomainKind::integer:
+        return run_in<IntegerDomain>(line.domain, line.xs, in, out, err);
+    case DomainKind::floating:
+        return run_in<FloatDomain>(line.domain, line.xs, in, out, err);
     }
     return 2;
 }

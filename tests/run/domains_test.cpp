@@ -122,7 +122,9 @@ TEST(FloatDomain, PrintsTheShortestTextThatReadsBack)
             {"POP\nNUM 9007199254740993", {"0"}, "9007199254740992"},
             {"POP\nNUM 9007199254740995", {"0"}, "9007199254740996"},
             {"POP\nNUM 123456789012345678901234567890", {"0"}, "1.2345678901234568e+29"},
-            {"", {"2.5", "1/3", "-1e-3", "1e300", "-3/2"}, "2.5 0.3333333333333333 -0.001 1e+300 -1.5"},
+            {"",
+             {"2.5", "1/3", "-1e-3", "1e300", "-3/2"},
+             "2.5 0.3333333333333333 -0.001 1e+300 -1.5"},
             {"DUP\nMUL", {"1e200"}, "inf"},
             {"NUM 3\nMUL\nNUM 1\nADD", {"7"}, "22"},
         },
@@ -152,9 +154,15 @@ std::string random_literal(std::mt19937_64& random)
     };
     std::string text;
     switch (random() % 3) {
-    case 0: text = kEdges[random() % std::size(kEdges)]; break;
-    case 1: text = std::to_string(random() % 1000); break;
-    default: text = std::to_string(random() >> (random() % 64)); break;
+    case 0:
+        text = kEdges[random() % std::size(kEdges)];
+        break;
+    case 1:
+        text = std::to_string(random() % 1000);
+        break;
+    default:
+        text = std::to_string(random() >> (random() % 64));
+        break;
     }
     return (text != "0" && random() % 2) ? "-" + text : text;
 }
@@ -179,8 +187,14 @@ std::string random_program(std::mt19937_64& random, const Number& x, int steps, 
         stack.pop_back();
         Number& a = stack.back();
         switch (choice) {
-        case 2: text += "ADD\n"; a += b; break;
-        case 3: text += "SUB\n"; a -= b; break;
+        case 2:
+            text += "ADD\n";
+            a += b;
+            break;
+        case 3:
+            text += "SUB\n";
+            a -= b;
+            break;
         case 4:
         case 5:
             if (b == 0) {
@@ -191,7 +205,10 @@ std::string random_program(std::mt19937_64& random, const Number& x, int steps, 
                 a = divide(a, b);
             }
             break;
-        case 6: text += "MUL\n"; a *= b; break;
+        case 6:
+            text += "MUL\n";
+            a *= b;
+            break;
         default: {
             // a, b becomes b, -a.
             text += "SWP\nINV\nDUP\nPOP\n";

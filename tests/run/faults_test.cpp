@@ -47,21 +47,37 @@ const std::string kGood = "NUM 1\nADD\nEND\n\n"; // X + 1
 TEST(Faults, StackUnderflowNamesTheInstructionAndTheDepth)
 {
     check({
-        {"POP\nINV\nEND\n\n", {"1"}, "error\n",
+        {"POP\nINV\nEND\n\n",
+         {"1"},
+         "error\n",
          "line 2: stack underflow: INV needs 1 value, the stack holds 0\n"},
-        {"POP\nDUP\nEND\n\n", {"1"}, "error\n",
+        {"POP\nDUP\nEND\n\n",
+         {"1"},
+         "error\n",
          "line 2: stack underflow: DUP needs 1 value, the stack holds 0\n"},
-        {"POP\nPOP\nEND\n\n", {"1"}, "error\n",
+        {"POP\nPOP\nEND\n\n",
+         {"1"},
+         "error\n",
          "line 2: stack underflow: POP needs 1 value, the stack holds 0\n"},
-        {"SWP\nEND\n\n", {"1"}, "error\n",
+        {"SWP\nEND\n\n",
+         {"1"},
+         "error\n",
          "line 1: stack underflow: SWP needs 2 values, the stack holds 1\n"},
-        {"ADD\nEND\n\n", {"1"}, "error\n",
+        {"ADD\nEND\n\n",
+         {"1"},
+         "error\n",
          "line 1: stack underflow: ADD needs 2 values, the stack holds 1\n"},
-        {"SUB\nEND\n\n", {"1"}, "error\n",
+        {"SUB\nEND\n\n",
+         {"1"},
+         "error\n",
          "line 1: stack underflow: SUB needs 2 values, the stack holds 1\n"},
-        {"MUL\nEND\n\n", {"1"}, "error\n",
+        {"MUL\nEND\n\n",
+         {"1"},
+         "error\n",
          "line 1: stack underflow: MUL needs 2 values, the stack holds 1\n"},
-        {"DIV\nEND\n\n", {"1", "2"}, "error error\n",
+        {"DIV\nEND\n\n",
+         {"1", "2"},
+         "error error\n",
          "line 1: stack underflow: DIV needs 2 values, the stack holds 1\n"},
     });
 }
@@ -73,7 +89,9 @@ TEST(Faults, DivisionByZeroFaultsOnlyAtTheXWhereItHappens)
     check({
         {divides, {"1", "3", "5"}, "-1/2 error 1/2\n", "line 5: DIV by zero at X = 3\n"},
         {divides, {"--domain=integer", "4", "3"}, "1 error\n", "line 5: DIV by zero at X = 3\n"},
-        {"NUM 0\nDIV\nNUM 0\nDIV\nEND\n\n" + kGood, {"7"}, "error\n8\n",
+        {"NUM 0\nDIV\nNUM 0\nDIV\nEND\n\n" + kGood,
+         {"7"},
+         "error\n8\n",
          "line 2: DIV by zero at X = 7\n"},
     });
     auto ran = run_programs(divides, {"--domain=float", "3"});
@@ -85,7 +103,9 @@ TEST(Faults, DivisionByZeroFaultsOnlyAtTheXWhereItHappens)
 TEST(Faults, EndNeedsOneValueOrNone)
 {
     check({
-        {"DUP\nDUP\nEND\n\n" + kGood, {"1"}, "error\n2\n",
+        {"DUP\nDUP\nEND\n\n" + kGood,
+         {"1"},
+         "error\n2\n",
          "line 3: END leaves 3 values on the stack, not one\n"},
     });
 }
@@ -98,7 +118,9 @@ TEST(Faults, LinesOutsideTheLanguage)
         {"ADD \nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'ADD '\n"},
         {"DUP\r\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'DUP\\x0d'\n"},
         {"NUM\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'NUM'\n"},
-        {std::string(40, 'Z') + "\nEND\n\n", {"1"}, "error\n",
+        {std::string(40, 'Z') + "\nEND\n\n",
+         {"1"},
+         "error\n",
          "line 1: unknown instruction '" + std::string(32, 'Z') + "...'\n"},
         {"\nEND\n\n", {"1"}, "error\n", "line 1: an empty line where an instruction belongs\n"},
         {"NUM 012\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM 012'\n"},
@@ -108,7 +130,9 @@ TEST(Faults, LinesOutsideTheLanguage)
         {"NUM  1\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM  1'\n"},
         {"NUM 1x\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM 1x'\n"},
         {"NUM --1\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM --1'\n"},
-        {"NUM 1.5\nEND\n\n", {"--domain=float", "1"}, "error\n",
+        {"NUM 1.5\nEND\n\n",
+         {"--domain=float", "1"},
+         "error\n",
          "line 1: malformed number in 'NUM 1.5'\n"},
     });
 }
@@ -118,9 +142,13 @@ TEST(Faults, LinesOutsideTheLanguage)
 TEST(Faults, AFaultSkipsToTheProgramsEnd)
 {
     check({
-        {"POP\nADD\nFOO\nDIV\nEND\n\n" + kGood, {"1"}, "error\n2\n",
+        {"POP\nADD\nFOO\nDIV\nEND\n\n" + kGood,
+         {"1"},
+         "error\n2\n",
          "line 2: stack underflow: ADD needs 2 values, the stack holds 0\n"},
-        {"BAD\nEND\n\nBAD\nEND\n\n" + kGood, {"1"}, "error\nerror\n2\n",
+        {"BAD\nEND\n\nBAD\nEND\n\n" + kGood,
+         {"1"},
+         "error\nerror\n2\n",
          "line 1: unknown instruction 'BAD'\nline 4: unknown instruction 'BAD'\n"},
     });
 }
@@ -129,9 +157,13 @@ TEST(Faults, TheEmptyLineAfterEndIsRequired)
 {
     // The line in its place starts the next program.
     check({
-        {"NUM 1\nADD\nEND\nNUM 2\nADD\nEND\n\n", {"1"}, "error\n3\n",
+        {"NUM 1\nADD\nEND\nNUM 2\nADD\nEND\n\n",
+         {"1"},
+         "error\n3\n",
          "line 4: expected an empty line after END, found NUM\n"},
-        {"END\nfoo\nEND\n\n", {"1"}, "error\nerror\n",
+        {"END\nfoo\nEND\n\n",
+         {"1"},
+         "error\nerror\n",
          "line 2: expected an empty line after END, found 'foo'\n"
          "line 2: unknown instruction 'foo'\n"},
     });
@@ -140,12 +172,15 @@ TEST(Faults, TheEmptyLineAfterEndIsRequired)
 TEST(Faults, TheInputEndingInsideAProgram)
 {
     check({
-        {kGood + "NUM 1\nADD\n", {"1"}, "2\nerror\n",
-         "line 6: the input ends inside a program\n"},
+        {kGood + "NUM 1\nADD\n", {"1"}, "2\nerror\n", "line 6: the input ends inside a program\n"},
         {kGood + "NUM 1\nADD", {"1"}, "2\nerror\n", "line 6: the input ends inside a program\n"},
-        {kGood + "NUM 1\nADD\nEND\n", {"1"}, "2\nerror\n",
+        {kGood + "NUM 1\nADD\nEND\n",
+         {"1"},
+         "2\nerror\n",
          "line 7: the input ends without the empty line after END\n"},
-        {kGood + "NUM 1\nADD\nEND", {"1"}, "2\nerror\n",
+        {kGood + "NUM 1\nADD\nEND",
+         {"1"},
+         "2\nerror\n",
          "line 7: the input ends without the empty line after END\n"},
     });
 }

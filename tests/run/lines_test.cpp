@@ -21,7 +21,8 @@ std::vector<std::string> all_lines(std::string_view input, std::size_t chunk, st
                                    int& waits)
 {
     MemorySource source(input, chunk);
-    LineReader reader(source, [&waits] { ++waits; }, block);
+    LineReader reader(
+        source, [&waits] { ++waits; }, block);
     std::vector<std::string> lines;
     while (auto line = reader.next_line())
         lines.emplace_back(*line);
