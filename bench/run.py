@@ -6,7 +6,10 @@ megabytes per second, and the ratio against bench/reference.cpp (scanf and
 printf, run alternately with lagrange, medians of several runs, after
 checking that both write the same bytes); instructions per output byte
 under callgrind on 30,000 cases; peak resident memory at 30,000 and
-300,000 cases; and the same speed for cases of many points. Then it says
+300,000 cases; and the same speed for cases of many points. For
+lagrange-run, the machine: instructions per program line in the rational
+and float domains on the programs of 30,000 cases, and its peak memory on
+30,000 and 300,000 cases' programs. Then it says
 of each target whether it is met, and exits 1 if one is not.
 
     python3 bench/run.py [--rounds N]
@@ -28,6 +31,7 @@ OUT = ROOT / "bench" / "out"
 TOOL = BUILD / "lagrange"
 REFERENCE = BUILD / "bench" / "reference"
 WORKLOAD = BUILD / "bench" / "workload"
+MACHINE = BUILD / "lagrange-run"
 
 
 def build():
@@ -70,10 +74,10 @@ def alternate(programs, inputs, rounds):
     return {program: statistics.median(t) for program, t in times.items()}
 
 
-def instructions(program, data):
+def instructions(program, data, args=()):
     """Instructions callgrind counts for one run on the bytes `data`."""
     run = subprocess.run(
-        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program],
+        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program, *args],
         input=data, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
     return int(re.search(r"Collected : (\d+)", run.stderr.decode()).group(1))
 
@@ -83,6 +87,43 @@ def peak_kib(program, inputs):
         run = subprocess.run(["/usr/bin/time", "-f", "%M", program], stdin=stdin,
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
     return int(run.stderr.strip().splitlines()[-1])
+
+
+def machine_targets(small, large):
+    """lagrange-run on the programs lagrange writes for the five-point
+    workload, at one X: instructions per program line under callgrind in
+    the rational and float domains, and peak memory at two stream lengths,
+    each run fed by lagrange through a pipe. Returns its targets."""
+    programs = OUT / f"{small.stem}.programs"
+    if not programs.exists():
+        with open(small, "rb") as stdin, open(programs, "wb") as out:
+            subprocess.run([TOOL], stdin=stdin, stdout=out, check=True)
+    data = programs.read_bytes()
+    lines = data.count(b"\n")
+    per_line = {}
+    for domain, x in (("rational", "7"), ("float", "7"), ("rational", "1/3"), ("integer", "7")):
+        count = instructions(MACHINE, data, [f"--domain={domain}", x])
+        start = instructions(MACHINE, b"", [f"--domain={domain}", x])
+        per_line[domain, x] = count / lines
+        print(f"lagrange-run --domain={domain} {x}: {count:,} instructions for {lines:,} "
+              f"program lines, {count / lines:.1f} per line; {(count - start) / lines:.1f} "
+              f"leaving out the {start:,} that start and end a run")
+
+    def machine_peak(cases):
+        run = subprocess.run(f"'{TOOL}' <'{cases}' | /usr/bin/time -f %M '{MACHINE}' 7 >/dev/null",
+                             shell=True, stderr=subprocess.PIPE, text=True, check=True)
+        return int(run.stderr.strip().splitlines()[-1])
+
+    peaks = machine_peak(small), machine_peak(large)
+    print(f"lagrange-run peak RSS: {peaks[0]:,} KiB at 30,000 programs, "
+          f"{peaks[1]:,} KiB at 300,000 programs")
+    return [
+        ("lagrange-run: at most 300 instructions per line, rational",
+         per_line["rational", "7"] <= 300),
+        ("lagrange-run: at most 60 instructions per line, float", per_line["float", "7"] <= 60),
+        ("lagrange-run: peak memory flat in the stream's length",
+         peaks[1] <= max(peaks[0] * 1.1, peaks[0] + 256)),
+    ]
 
 
 def main():
@@ -144,6 +185,7 @@ def main():
         ("many points within twice the five-point cost per byte",
          max(many) <= 2 * per_byte),
     ]
+    targets += machine_targets(small, large)
     for name, met in targets:
         print(f"target {'met' if met else 'MISSED'}: {name}")
     return 0 if all(met for _, met in targets) else 1
