@@ -76,6 +76,14 @@ if [ -z "${ASAN_OPTIONS+set}${LAGRANGE_WRAPPER:+set}" ]; then
     fi
 fi
 
+# Memory that runs out inside GMP's arithmetic is reported as the tool's
+# own fault: 2 squared 32 times needs half a gigabyte. The sanitizers and
+# valgrind need address space of their own, so they skip this.
+if [ -z "${ASAN_OPTIONS+set}${LAGRANGE_WRAPPER:+set}" ]; then
+    { printf 'POP\nNUM 2\n'; for _ in $(seq 1 32); do printf 'DUP\nMUL\n'; done; printf 'END\n\n'; } >"$work/vast"
+    expect 1 '^lagrange-run: out of memory$' 'ulimit -v 200000 && machine 1 <"$work/vast"'
+fi
+
 # Installed beside lagrange, with its manual page, by cmake --install and
 # by the .deb; the page renders cleanly and its synopsis is --help's.
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install failed"
