@@ -15,6 +15,7 @@ tidy() {
 
 [ -f build/release/compile_commands.json ] || cmake --preset release >/dev/null
 tidy -p build/release src/*.cpp tests/*.cpp
+tidy -p build/release src/run/*.cpp tests/run/*.cpp # lagrange-run
 for preset in fuzz bench; do
     if [ -f "build/$preset/compile_commands.json" ]; then
         tidy -p "build/$preset" "$preset"/*.cpp

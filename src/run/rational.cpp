@@ -13,8 +13,8 @@ namespace {
 
 static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's si and ui calls take the words");
 
-__extension__ typedef __int128 Wide;
-__extension__ typedef unsigned __int128 UWide;
+__extension__ using Wide = __int128;
+__extension__ using UWide = unsigned __int128;
 
 std::uint64_t magnitude(std::int64_t n)
 {

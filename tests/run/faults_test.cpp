@@ -187,12 +187,13 @@ TEST(Faults, TheInputEndingInsideAProgram)
 
 TEST(Faults, CleanRunsEndWithStatusZero)
 {
-    for (const std::string& input : {std::string(), kGood, kGood + "POP\nEND\n\n" + kGood}) {
+    const std::string mixed = kGood + "POP\nEND\n\n" + "NUM 1\nADD\nEND\n\n";
+    for (const std::string& input : {std::string(), kGood, mixed}) {
         auto ran = run_programs(input, {"1"});
         EXPECT_EQ(ran.status, 0);
         EXPECT_EQ(ran.err, "");
     }
-    EXPECT_EQ(run_programs(kGood + "POP\nEND\n\n" + kGood, {"1"}).out, "2\nnone\n2\n");
+    EXPECT_EQ(run_programs(mixed, {"1"}).out, "2\nnone\n2\n");
 }
 
 // A stream with one fault of each kind between good programs: the lines

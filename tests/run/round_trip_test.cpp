@@ -147,7 +147,7 @@ TEST(RoundTrip, ProgramsOfLagrangeComputeTheInterpolatingPolynomial)
                 xs.push_back(std::to_string(p.x));
         xs.push_back(fraction(static_cast<std::int64_t>(random() % 2001), 1 + random() % 97));
         xs.push_back(fraction(-static_cast<std::int64_t>(random() % 1000), 7));
-        xs.push_back("123456789012345678901234567");
+        xs.emplace_back("123456789012345678901234567");
         std::string args;
         for (const std::string& x : xs)
             args.append(" ").append(x);
