@@ -52,15 +52,20 @@ expect 2 "^lagrange-run: malformed X '1/0' for the rational domain$" 'machine 1/
 expect 0 '' 'machine --version'
 [ "$(cat "$work/out")" = "lagrange-run $version" ] || fail "--version: $(cat "$work/out")"
 
-# A program's line goes out while the input is still open: the reader
-# gets it long before the writer ends.
-exec 3< <({ printf 'POP\nNUM 7\nEND\n\n'; sleep 20; } | machine 0)
-if read -r -t 10 -u 3 first; then
-    [ "$first" = 7 ] || fail "the streamed line was '$first'"
-else
-    fail "no line within 10 s while the input stayed open"
-fi
-exec 3<&-
+# A program's line goes out while the input is still open: the machine
+# hands it on before it waits for more.
+mkfifo "$work/fifo"
+machine 0 <"$work/fifo" >"$work/streamed" &
+running=$!
+exec 4>"$work/fifo"
+printf 'POP\nNUM 7\nEND\n\n' >&4
+for _ in $(seq 1 100); do
+    [ -s "$work/streamed" ] && break
+    sleep 0.1
+done
+[ "$(cat "$work/streamed")" = 7 ] || fail "no line within 10 s while the input stayed open: '$(cat "$work/streamed")'"
+exec 4>&-
+wait "$running" || fail "the streaming run exited $?"
 
 # Memory stays flat however long the stream: 20,000 programs of a deep
 # stack take no more room than 20.
