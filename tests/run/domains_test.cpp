@@ -60,6 +60,7 @@ TEST(RationalDomain, PrintsLowestTermsWithTheSignOnTheNumerator)
             {"", {"00012"}, "12"},
             {"NUM 2\nMUL", {"1", "-1/2", "3"}, "2 -1 6"},
             {"POP", {"1", "2"}, "none none"},
+            {"POP\nNUM -0", {"1"}, "0"},
         },
         "rational");
 }
@@ -117,6 +118,7 @@ TEST(FloatDomain, PrintsTheShortestTextThatReadsBack)
             {"NUM 0\nDIV", {"1", "-1", "0"}, "inf -inf nan"},
             {"DUP\nSUB\nNUM 0\nSWP\nDIV", {"1"}, "nan"},
             {"INV", {"0"}, "-0"},
+            {"POP\nNUM -0", {"1"}, "-0"},
             {"POP\nNUM " + kHugeOne, {"0"}, "inf"},
             {"POP\nNUM -" + kHugeOne, {"0"}, "-inf"},
             {"POP\nNUM 9007199254740993", {"0"}, "9007199254740992"},
