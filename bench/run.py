@@ -9,7 +9,10 @@ under callgrind on 30,000 cases; peak resident memory at 30,000 and
 300,000 cases; the same speed for cases of many points; and, for single
 cases of 2,000 and 4,000 points over the whole 32-bit range and of 3,000
 consecutive x, the output rate and the time per output byte, with the
-peak memory of the 4,000-point case. Then it says
+peak memory of the 4,000-point case. For lagrange-run, the machine:
+instructions per program line in the rational and float domains on the
+programs of 30,000 cases, and its peak memory on 30,000 and 300,000
+cases' programs. Then it says
 of each target whether it is met, and exits 1 if one is not.
 
     python3 bench/run.py [--rounds N]
@@ -32,6 +35,7 @@ TOOL = BUILD / "lagrange"
 REFERENCE = BUILD / "bench" / "reference"
 WORKLOAD = BUILD / "bench" / "workload"
 WIDE_WORKLOAD = BUILD / "bench" / "wide_workload"
+MACHINE = BUILD / "lagrange-run"
 
 
 def build():
@@ -82,10 +86,10 @@ def alternate(programs, inputs, rounds):
     return {program: statistics.median(t) for program, t in times.items()}
 
 
-def instructions(program, data):
+def instructions(program, data, args=()):
     """Instructions callgrind counts for one run on the bytes `data`."""
     run = subprocess.run(
-        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program],
+        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program, *args],
         input=data, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
     return int(re.search(r"Collected : (\d+)", run.stderr.decode()).group(1))
 
@@ -95,6 +99,43 @@ def peak_kib(program, inputs):
         run = subprocess.run(["/usr/bin/time", "-f", "%M", program], stdin=stdin,
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
     return int(run.stderr.strip().splitlines()[-1])
+
+
+def machine_targets(small, large):
+    """lagrange-run on the programs lagrange writes for the five-point
+    workload, at one X: instructions per program line under callgrind in
+    the rational and float domains, and peak memory at two stream lengths,
+    each run fed by lagrange through a pipe. Returns its targets."""
+    programs = OUT / f"{small.stem}.programs"
+    if not programs.exists():
+        with open(small, "rb") as stdin, open(programs, "wb") as out:
+            subprocess.run([TOOL], stdin=stdin, stdout=out, check=True)
+    data = programs.read_bytes()
+    lines = data.count(b"\n")
+    per_line = {}
+    for domain, x in (("rational", "7"), ("float", "7"), ("rational", "1/3"), ("integer", "7")):
+        count = instructions(MACHINE, data, [f"--domain={domain}", x])
+        start = instructions(MACHINE, b"", [f"--domain={domain}", x])
+        per_line[domain, x] = count / lines
+        print(f"lagrange-run --domain={domain} {x}: {count:,} instructions for {lines:,} "
+              f"program lines, {count / lines:.1f} per line; {(count - start) / lines:.1f} "
+              f"leaving out the {start:,} that start and end a run")
+
+    def machine_peak(cases):
+        run = subprocess.run(f"'{TOOL}' <'{cases}' | /usr/bin/time -f %M '{MACHINE}' 7 >/dev/null",
+                             shell=True, stderr=subprocess.PIPE, text=True, check=True)
+        return int(run.stderr.strip().splitlines()[-1])
+
+    peaks = machine_peak(small), machine_peak(large)
+    print(f"lagrange-run peak RSS: {peaks[0]:,} KiB at 30,000 programs, "
+          f"{peaks[1]:,} KiB at 300,000 programs")
+    return [
+        ("lagrange-run: at most 300 instructions per line, rational",
+         per_line["rational", "7"] <= 300),
+        ("lagrange-run: at most 60 instructions per line, float", per_line["float", "7"] <= 60),
+        ("lagrange-run: peak memory flat in the stream's length",
+         peaks[1] <= max(peaks[0] * 1.1, peaks[0] + 256)),
+    ]
 
 
 def main():
@@ -180,6 +221,7 @@ def main():
          wide["full", 4_000][1] <= 1.7 * wide["full", 2_000][1]),
         ("peak memory for 4,000 such points at most 16 MiB", wide_peak <= 16 * 1024),
     ]
+    targets += machine_targets(small, large)
     for name, met in targets:
         print(f"target {'met' if met else 'MISSED'}: {name}")
     return 0 if all(met for _, met in targets) else 1

@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "copyright.hpp"
 #include "diagnostics.hpp"
 #include "filter.hpp"
 #include "messages.hpp"
@@ -29,10 +30,6 @@ constexpr std::string_view kUsage =
     "Exit status: 0 on success, 1 on bad input or a failed write,\n"
     "2 on a bad command line.\n";
 
-constexpr std::string_view kVersion = "lagrange " LAGRANGE_VERSION "\n"
-                                      "Copyright (c) 2026 The lagrange authors. License: MIT "
-                                      "<https://opensource.org/licenses/MIT>.\n";
-
 int print(Sink& out, Sink& err, std::string_view text)
 {
     try {
@@ -53,7 +50,7 @@ int run(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err
     if (args.front() == "--help")
         return print(out, err, kUsage);
     if (args.front() == "--version")
-        return print(out, err, kVersion);
+        return print(out, err, "lagrange " LAGRANGE_VERSION "\n" + std::string(kCopyright));
     report(err, messages::kProgram, messages::unknown_argument(args.front()));
     return 2;
 }

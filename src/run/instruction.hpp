@@ -1,0 +1,155 @@
+// The lines of the machine's language: what each one asks for, decoded from
+// its text. The common lines are recognised in place from a few loaded
+// bytes; everything else, including every fault, is decoded from the whole
+// line, so that one function decides what a line means.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace lagrange {
+
+enum class Op : std::uint8_t {
+    num,
+    inv,
+    dup,
+    swp,
+    pop,
+    add,
+    sub,
+    mul,
+    div,
+    end,
+    empty,     // the empty line that follows END
+    malformed, // NUM with an operand that is not a decimal integer
+    unknown,   // anything else
+};
+
+// A NUM operand: a magnitude that fits in 64 bits (`wide` false), or the
+// digits of a wider one, which the exact domains read themselves.
+// An instruction's fields are set by the decoders, never by default, as a
+// line's decoding is part of the machine's every step; only NUM has a
+// literal.
+struct Literal {
+    bool negative;
+    bool wide;
+    std::uint64_t magnitude;
+    const char* first; // the magnitude's text, without the sign
+    std::size_t length;
+
+    std::string_view digits() const { return {first, length}; }
+};
+
+struct Instruction {
+    Op op;
+    Literal literal;
+};
+
+// The name of an instruction as written: "ADD" for Op::add.
+std::string_view op_name(Op op);
+
+// Decodes a whole line, given without its line feed.
+Instruction decode_line(std::string_view line);
+
+// The name of an instruction for messages ("ADD"), or the line itself,
+// quoted, escaped and cut short if long, when it names none.
+std::string describe_line(std::string_view line);
+
+// One to seven digits and the line feed after them, read at once from
+// eight loaded bytes: returns the line feed, with the digits' value in
+// `magnitude`, or null to leave the digits to a loop. Eight bytes from p
+// must be readable.
+inline const char* read_short_digits(const char* p, std::uint64_t& magnitude)
+{
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    // Each byte minus '0': a digit gives 0 to 9, anything else sets its top
+    // bit, directly or once 0x76 is added. Borrows and carries only move
+    // toward later bytes, past the first non-digit, where they do no harm.
+    std::uint64_t digits = bytes - 0x3030303030303030;
+    const std::uint64_t others = (digits | (digits + 0x7676767676767676)) & 0x8080808080808080;
+    const int count = std::countr_zero(others | std::uint64_t{1} << 63) / 8;
+    if (count == 0 || p[count] != '\n')
+        return nullptr;
+    // The digits alone, as the last bytes of an eight-digit number with
+    // leading zeros, first digit lowest; its pairs, then pairs of pairs,
+    // then fours fold into one value.
+    digits <<= 8 * (8 - count);
+    digits = (digits * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FF;
+    digits = (digits * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFF;
+    magnitude = (digits * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+    return p + count;
+}
+
+// Decodes the line at `p` in place when it is one of the usual ones, whole
+// in the buffer: an operation of three letters, or NUM with up to 18 digits.
+// Returns its line feed, or null to leave the line to decode_line. The input
+// must be followed by a byte that is neither a digit nor a line feed, and
+// eight bytes past that must be readable.
+inline const char* decode_in_place(const char* p, Instruction& instruction)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return nullptr;
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    constexpr auto key = [](const char(&text)[5]) {
+        return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
+               std::uint32_t(std::uint8_t(text[2])) << 16 |
+               std::uint32_t(std::uint8_t(text[3])) << 24;
+    };
+    switch (word) {
+    case key("DUP\n"):
+        instruction.op = Op::dup;
+        return p + 3;
+    case key("SWP\n"):
+        instruction.op = Op::swp;
+        return p + 3;
+    case key("SUB\n"):
+        instruction.op = Op::sub;
+        return p + 3;
+    case key("MUL\n"):
+        instruction.op = Op::mul;
+        return p + 3;
+    case key("POP\n"):
+        instruction.op = Op::pop;
+        return p + 3;
+    case key("INV\n"):
+        instruction.op = Op::inv;
+        return p + 3;
+    case key("ADD\n"):
+        instruction.op = Op::add;
+        return p + 3;
+    case key("DIV\n"):
+        instruction.op = Op::div;
+        return p + 3;
+    case key("END\n"):
+        instruction.op = Op::end;
+        return p + 3;
+    case key("NUM "):
+        break;
+    default:
+        return nullptr;
+    }
+    const char* digits = p + 4;
+    const bool negative = *digits == '-';
+    digits += negative ? 1 : 0;
+    std::uint64_t magnitude = 0;
+    const char* end = read_short_digits(digits, magnitude);
+    if (end == nullptr) {
+        end = digits;
+        for (unsigned d; (d = static_cast<unsigned char>(*end) - unsigned{'0'}) < 10; ++end)
+            magnitude = magnitude * 10 + d;
+    }
+    const auto count = end - digits;
+    // Leading zeros, no digits at all, or too many for a quick read.
+    if (*end != '\n' || count == 0 || count > 18 || (*digits == '0' && count > 1))
+        return nullptr;
+    instruction.op = Op::num;
+    instruction.literal = {negative, false, magnitude, digits, static_cast<std::size_t>(count)};
+    return end;
+}
+
+} // namespace lagrange

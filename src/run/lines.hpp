@@ -1,0 +1,52 @@
+// The input of lagrange-run, line by line, read in large blocks and kept
+// where it lies: the machine decodes the usual line in place and asks for a
+// whole line, of any length, only when the bytes at hand do not settle it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "stream.hpp"
+
+namespace lagrange {
+
+class LineReader {
+public:
+    // The byte after the last one read, and the padding after it: no line
+    // holds it, so a decoder that meets it knows the line goes on elsewhere.
+    static constexpr char kSentinel = '\0';
+    static constexpr std::size_t kPadding = 16;
+
+    // before_wait runs whenever the reader is about to ask the source for
+    // more bytes, which may block.
+    LineReader(Source& source, std::function<void()> before_wait,
+               std::size_t block = std::size_t{1} << 16);
+
+    // The unread bytes, then the sentinel and kPadding bytes that may be
+    // loaded but are never part of a line.
+    const char* cursor() const { return pos_; }
+
+    // Takes the line that ends with the line feed at `newline`, decoded by
+    // the caller in place.
+    void consume_through(const char* newline) { pos_ += newline + 1 - pos_; }
+
+    // The next whole line without its line feed; a last line with no line
+    // feed is given as it is. Nothing once the input has ended.
+    std::optional<std::string_view> next_line();
+
+private:
+    bool refill();
+
+    Source& source_;
+    std::function<void()> before_wait_;
+    std::size_t block_;
+    std::vector<char> buffer_;
+    char* pos_ = nullptr;
+    char* end_ = nullptr; // where the sentinel stands
+    bool ended_ = false;
+};
+
+} // namespace lagrange

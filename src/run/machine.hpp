@@ -1,0 +1,357 @@
+// The stack machine: runs each program as its lines arrive, once for every
+// X side by side, and writes one line per program with the value at each X.
+// A Domain gives the values and their arithmetic (see rational.hpp,
+// integer.hpp, float.hpp); the machine owns the language, the stacks and
+// the faults.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "diagnostics.hpp"
+#include "instruction.hpp"
+#include "lines.hpp"
+#include "output.hpp"
+
+namespace lagrange {
+
+// What a program's line shows where it has no value to show.
+inline constexpr std::string_view kErrorMarker = "error";  // a fault
+inline constexpr std::string_view kNoValueMarker = "none"; // an empty stack at END
+
+template <class Domain>
+class Machine {
+public:
+    using Value = typename Domain::Value;
+
+    // xs holds the value of each X, and names its text as written, for
+    // messages.
+    Machine(Domain& domain, std::vector<Value> xs, std::vector<std::string_view> names, Output& out,
+            Sink& err)
+        : domain_(domain), xs_(std::move(xs)), names_(std::move(names)), out_(out), err_(err),
+          width_(xs_.size()), x_faulted_(width_, false)
+    {
+        slots_.resize(width_);
+    }
+
+    // Runs every program of the input. Returns whether all of them ran
+    // without a fault.
+    bool run(LineReader& lines)
+    {
+        for (;;) {
+            if (state_ == State::running)
+                run_usual_lines(lines);
+            // Any other line, or any line outside a running program.
+            Instruction instruction;
+            std::string_view text;
+            if (const char* newline = decode_in_place(lines.cursor(), instruction)) {
+                lines.consume_through(newline);
+            } else if (auto line = lines.next_line()) {
+                text = *line;
+                instruction = decode_line(text);
+            } else {
+                break;
+            }
+            ++line_;
+            take(instruction, text);
+        }
+        finish_input();
+        return clean_;
+    }
+
+private:
+    // Runs the lines that decode in place, the usual ones, for as long as
+    // the program runs: up to its END, a fault, or a line left to the
+    // general decoder.
+    void run_usual_lines(LineReader& lines)
+    {
+        const char* p = lines.cursor();
+        for (;;) {
+            Instruction instruction;
+            const char* newline = decode_in_place(p, instruction);
+            if (newline == nullptr)
+                break;
+            p = newline + 1;
+            ++line_;
+            if (!execute(instruction)) [[unlikely]]
+                break;
+        }
+        lines.consume_through(p - 1);
+    }
+
+    enum class State {
+        between, // before a program's first line
+        running,
+        skipping, // after a fault, up to the program's END
+        ended,    // after END, before the empty line that closes the program
+    };
+
+    void take(const Instruction& instruction, std::string_view text)
+    {
+        switch (state_) {
+        case State::between:
+            start_program();
+            execute_line(instruction, text);
+            break;
+        case State::running:
+            execute_line(instruction, text);
+            break;
+        case State::skipping:
+            if (instruction.op == Op::end)
+                state_ = State::ended;
+            break;
+        case State::ended:
+            if (instruction.op == Op::empty) {
+                write_results();
+                state_ = State::between;
+            } else {
+                // The line has to begin the next program: this one is over.
+                fault("expected an empty line after END, found " + shown(instruction, text));
+                program_faulted_ = true;
+                write_results();
+                state_ = State::between;
+                take(instruction, text);
+            }
+            break;
+        }
+    }
+
+    void finish_input()
+    {
+        if (state_ == State::between)
+            return;
+        fault(state_ == State::ended ? "the input ends without the empty line after END"
+                                     : "the input ends inside a program");
+        program_faulted_ = true;
+        write_results();
+    }
+
+    void start_program()
+    {
+        depth_ = 1;
+        for (std::size_t k = 0; k < width_; ++k) {
+            Domain::copy(slots_[k], xs_[k]);
+            x_faulted_[k] = false;
+        }
+        program_faulted_ = false;
+        state_ = State::running;
+    }
+
+    void execute_line(const Instruction& instruction, std::string_view text)
+    {
+        const Op op = instruction.op;
+        if (op == Op::empty || op == Op::malformed || op == Op::unknown)
+            bad_line(instruction, text);
+        else
+            execute(instruction);
+    }
+
+    // Runs one instruction on every stack. False when the program stops
+    // running: at its END, or at a fault that ends it.
+    [[gnu::always_inline]] bool execute(const Instruction& instruction)
+    {
+        switch (instruction.op) {
+        case Op::num:
+            domain_.load(instruction.literal);
+            grow();
+            for (Value& v : std::span(level(depth_), width_))
+                domain_.push_literal(v);
+            ++depth_;
+            return true;
+        case Op::inv:
+            if (!needs(1, Op::inv))
+                return false;
+            for (Value& v : std::span(level(depth_ - 1), width_))
+                Domain::negate(v);
+            return true;
+        case Op::dup: {
+            if (!needs(1, Op::dup))
+                return false;
+            grow();
+            Value* top = level(depth_ - 1);
+            for (std::size_t k = 0; k < width_; ++k)
+                Domain::copy(top[width_ + k], top[k]);
+            ++depth_;
+            return true;
+        }
+        case Op::swp: {
+            if (!needs(2, Op::swp))
+                return false;
+            Value* below = level(depth_ - 2);
+            for (std::size_t k = 0; k < width_; ++k)
+                Domain::swap(below[k], below[width_ + k]);
+            return true;
+        }
+        case Op::pop:
+            if (!needs(1, Op::pop))
+                return false;
+            --depth_;
+            return true;
+        case Op::add:
+            return binary(Op::add, [this](Value& a, const Value& b) { domain_.add(a, b); });
+        case Op::sub:
+            return binary(Op::sub, [this](Value& a, const Value& b) { domain_.subtract(a, b); });
+        case Op::mul:
+            return binary(Op::mul, [this](Value& a, const Value& b) { domain_.multiply(a, b); });
+        case Op::div:
+            return divide();
+        case Op::end:
+            end();
+            return false;
+        case Op::empty:
+        case Op::malformed:
+        case Op::unknown:
+            break; // never decoded in place
+        }
+        return false;
+    }
+
+    template <class Step>
+    bool binary(Op op, Step step)
+    {
+        if (!needs(2, op))
+            return false;
+        Value* below = level(depth_ - 2);
+        for (std::size_t k = 0; k < width_; ++k)
+            step(below[k], below[width_ + k]);
+        --depth_;
+        return true;
+    }
+
+    // A division by zero faults at that X alone; its stack goes on, with
+    // the dividend kept, so that the others keep their shape.
+    bool divide()
+    {
+        if (!needs(2, Op::div))
+            return false;
+        Value* below = level(depth_ - 2);
+        for (std::size_t k = 0; k < width_; ++k)
+            if (!domain_.divide(below[k], below[width_ + k]))
+                divided_by_zero(k);
+        --depth_;
+        return true;
+    }
+
+    [[gnu::cold, gnu::noinline]] void divided_by_zero(std::size_t k)
+    {
+        if (x_faulted_[k])
+            return; // once per program and X
+        x_faulted_[k] = true;
+        fault("DIV by zero at X = " + std::string(names_[k]));
+    }
+
+    [[gnu::noinline]] void end()
+    {
+        if (depth_ > 1) {
+            fault("END leaves " + std::to_string(depth_) + " values on the stack, not one");
+            program_faulted_ = true;
+        }
+        state_ = State::ended;
+    }
+
+    // One value per X, or a marker where there is none.
+    void write_results()
+    {
+        for (std::size_t k = 0; k < width_; ++k) {
+            if (k > 0)
+                put(" ");
+            if (program_faulted_ || x_faulted_[k])
+                put(kErrorMarker);
+            else if (depth_ == 0)
+                put(kNoValueMarker);
+            else
+                Domain::print(out_, slots_[k]);
+        }
+        put("\n");
+    }
+
+    void put(std::string_view text)
+    {
+        char* at = out_.room(text.size()).data();
+        out_.advance(std::copy(text.begin(), text.end(), at));
+    }
+
+    bool needs(std::size_t values, Op op)
+    {
+        if (depth_ >= values) [[likely]]
+            return true;
+        underflow(values, op);
+        return false;
+    }
+
+    [[gnu::cold, gnu::noinline]] void underflow(std::size_t values, Op op)
+    {
+        fail("stack underflow: " + std::string(op_name(op)) + " needs " + std::to_string(values) +
+             (values == 1 ? " value" : " values") + ", the stack holds " + std::to_string(depth_));
+    }
+
+    [[gnu::cold, gnu::noinline]] void bad_line(const Instruction& instruction,
+                                               std::string_view text)
+    {
+        switch (instruction.op) {
+        case Op::empty:
+            fail("an empty line where an instruction belongs");
+            break;
+        case Op::malformed:
+            fail("malformed number in " + shown(instruction, text));
+            break;
+        default:
+            fail("unknown instruction " + shown(instruction, text));
+            break;
+        }
+    }
+
+    // A fault of the whole program: the rest of it up to END is skipped.
+    void fail(const std::string& message)
+    {
+        fault(message);
+        program_faulted_ = true;
+        state_ = State::skipping;
+    }
+
+    [[gnu::cold, gnu::noinline]] void fault(const std::string& message)
+    {
+        clean_ = false;
+        report(err_, "lagrange-run", "line " + std::to_string(line_) + ": " + message);
+    }
+
+    static std::string shown(const Instruction& instruction, std::string_view text)
+    {
+        return text.empty() && instruction.op != Op::empty ? std::string(op_name(instruction.op))
+                                                           : describe_line(text);
+    }
+
+    // Makes room for one more value on every stack.
+    void grow()
+    {
+        if (depth_ == levels_) [[unlikely]] {
+            ++levels_;
+            slots_.resize(levels_ * width_);
+        }
+    }
+
+    // The entries at `depth` (0 at the bottom), one for each X: the stacks
+    // are interleaved, so that a step takes all of them in one sweep.
+    Value* level(std::size_t depth) { return slots_.data() + depth * width_; }
+
+    Domain& domain_;
+    const std::vector<Value> xs_;
+    const std::vector<std::string_view> names_;
+    Output& out_;
+    Sink& err_;
+    const std::size_t width_; // the number of X
+    std::vector<Value> slots_;
+    std::size_t levels_ = 1; // of slots_
+    std::vector<bool> x_faulted_;
+    std::size_t depth_ = 0;
+    long line_ = 0;
+    State state_ = State::between;
+    bool program_faulted_ = false;
+    bool clean_ = true;
+};
+
+} // namespace lagrange

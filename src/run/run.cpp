@@ -1,0 +1,131 @@
+#include "run.hpp"
+
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "command_line.hpp"
+#include "copyright.hpp"
+#include "diagnostics.hpp"
+#include "float.hpp"
+#include "integer.hpp"
+#include "lines.hpp"
+#include "machine.hpp"
+#include "output.hpp"
+#include "rational.hpp"
+
+namespace lagrange {
+
+namespace {
+
+constexpr std::string_view kName = "lagrange-run";
+
+constexpr std::string_view kUsage =
+    "usage: lagrange-run [--help | --version] [--domain=DOMAIN] X... < programs > values\n"
+    "\n"
+    "Runs the stack-machine programs that lagrange writes, each once for every\n"
+    "X, and writes one line per program: the value it leaves at each X, in the\n"
+    "order given, separated by spaces.\n"
+    "\n"
+    "Domains:\n"
+    "  rational  exact fractions in lowest terms, printed as p or p/q (the default)\n"
+    "  integer   integers of any size; DIV truncates toward zero\n"
+    "  float     IEEE doubles, printed as the shortest text that reads back\n"
+    "            to the same value: inf, -inf and nan as division gives them\n"
+    "\n"
+    "X is an integer or a fraction p/q; in the float domain also a decimal\n"
+    "number such as 2.5 or -1e-3. A negative X needs no '--' before it.\n"
+    "\n"
+    "A program that faults is reported on standard error and shows 'error'\n"
+    "in place of its value; one that leaves an empty stack shows 'none'.\n"
+    "\n"
+    "Exit status: 0 if every program ran cleanly, 1 if one faulted or the\n"
+    "output could not be written, 2 on a bad command line.\n";
+
+void complain(Sink& err, std::string_view message)
+{
+    report(err, kName, message);
+}
+
+int usage_error(Sink& err, const std::string& message)
+{
+    complain(err, message + "\nTry 'lagrange-run --help' for more information.");
+    return 2;
+}
+
+int print(Sink& out, Sink& err, std::string_view text)
+{
+    try {
+        out.write(text);
+        return 0;
+    } catch (const std::system_error& failed) {
+        complain(err, failed.what());
+        return 1;
+    }
+}
+
+template <class Domain>
+int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& in, Sink& out,
+           Sink& err)
+{
+    std::vector<typename Domain::Value> xs;
+    xs.reserve(names.size());
+    for (std::string_view name : names) {
+        auto x = Domain::parse(name);
+        if (!x)
+            return usage_error(err, "malformed X '" + std::string(name) + "' for the " +
+                                        std::string(domain_name(kind)) + " domain");
+        xs.push_back(std::move(*x));
+    }
+    Domain domain;
+    Output output(out);
+    // Finished lines go out before the reader may block, so a process at
+    // the other end of a pipe gets each program's value as it ends.
+    LineReader lines(in, [&output] { output.flush(); });
+    Machine<Domain> machine(domain, std::move(xs), names, output, err);
+    try {
+        const bool clean = machine.run(lines);
+        output.flush();
+        return clean ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        try {
+            output.flush(); // the lines of the programs already finished
+        } catch (const std::system_error& failed) {
+            complain(err, failed.what());
+        }
+        complain(err, "out of memory");
+        return 1;
+    } catch (const std::system_error& failed) {
+        complain(err, failed.what()); // the output or the input itself failed
+        return 1;
+    }
+}
+
+} // namespace
+
+int run_machine(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err)
+{
+    const CommandLine line = parse_command_line(args);
+    switch (line.action) {
+    case CommandLine::Action::help:
+        return print(out, err, kUsage);
+    case CommandLine::Action::version:
+        return print(out, err, "lagrange-run " LAGRANGE_VERSION "\n" + std::string(kCopyright));
+    case CommandLine::Action::fail:
+        return usage_error(err, line.error);
+    case CommandLine::Action::run:
+        break;
+    }
+    switch (line.domain) {
+    case DomainKind::rational:
+        return run_in<RationalDomain>(line.domain, line.xs, in, out, err);
+    case DomainKind::integer:
+        return run_in<IntegerDomain>(line.domain, line.xs, in, out, err);
+    case DomainKind::floating:
+        return run_in<FloatDomain>(line.domain, line.xs, in, out, err);
+    }
+    return 2;
+}
+
+} // namespace lagrange

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# lagrange-run built, through real file descriptors: exit statuses, a full
+# disk, unreadable input, a line handed on while the input is still open,
+# and installing it with its manual page in the same package as lagrange.
+set -u
+export tool=$1 lagrange=$2 build=$3 version=$4
+export work
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# The machine, run through $LAGRANGE_WRAPPER (memcheck) when the suite asks.
+machine() {
+    ${LAGRANGE_WRAPPER:-} "$tool" "$@"
+}
+export -f machine
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# expect STATUS STDERR-PATTERN COMMAND, as in the tests of lagrange: an
+# empty pattern means nothing may reach stderr.
+expect() {
+    local status=$1 pattern=$2 command=$3
+    bash -c "$command" >"$work/out" 2>"$work/err"
+    local got=$?
+    [ "$got" -eq "$status" ] || fail "'$command' exited $got, not $status"
+    if [ -z "$pattern" ]; then
+        [ ! -s "$work/err" ] || fail "'$command' wrote to stderr: $(cat "$work/err")"
+    else
+        grep -Eq -- "$pattern" "$work/err" || fail "'$command': stderr lacks /$pattern/: $(cat "$work/err")"
+    fi
+}
+
+printf '2 1 3 2 5 0' | "$lagrange" >"$work/line"
+expect 0 '' 'machine 4 <"$work/line"'
+[ "$(cat "$work/out")" = 9 ] || fail "the README's pipeline gave $(cat "$work/out")"
+
+expect 1 '^lagrange-run: write error: No space left on device$' 'machine 4 <"$work/line" >/dev/full'
+expect 1 '^lagrange-run: write error: ' 'machine --help >/dev/full'
+expect 1 '^lagrange-run: read error: Is a directory$' 'machine 4 <"$work"'
+expect 1 '^lagrange-run: line 1: unknown instruction' 'printf "HALT\nEND\n\n" | machine 4'
+[ "$(cat "$work/out")" = error ] || fail "a faulty program's line: $(cat "$work/out")"
+
+expect 2 "^lagrange-run: unknown option '--frobnicate'" 'machine --frobnicate 1 </dev/null'
+grep -q "^Try 'lagrange-run --help' for more information.$" "$work/err" || fail "no hint after a bad option"
+expect 2 '^lagrange-run: no X given$' 'machine </dev/null'
+expect 2 "^lagrange-run: malformed X '1/0' for the rational domain$" 'machine 1/0 </dev/null'
+[ ! -s "$work/out" ] || fail "a bad command line wrote to standard output"
+expect 0 '' 'machine --version'
+[ "$(head -n 1 "$work/out")" = "lagrange-run $version" ] || fail "--version: $(cat "$work/out")"
+
+# A program's line goes out while the input is still open: the machine
+# hands it on before it waits for more.
+mkfifo "$work/fifo"
+machine 0 <"$work/fifo" >"$work/streamed" &
+running=$!
+exec 4>"$work/fifo"
+printf 'POP\nNUM 7\nEND\n\n' >&4
+for _ in $(seq 1 100); do
+    [ -s "$work/streamed" ] && break
+    sleep 0.1
+done
+[ "$(cat "$work/streamed")" = 7 ] || fail "no line within 10 s while the input stayed open: '$(cat "$work/streamed")'"
+exec 4>&-
+wait "$running" || fail "the streaming run exited $?"
+
+# Memory stays flat however long the stream: 20,000 programs of a deep
+# stack take no more room than 20.
+if [ -z "${ASAN_OPTIONS+set}${LAGRANGE_WRAPPER:+set}" ]; then
+    deep=$(for _ in $(seq 1 40); do echo DUP; done; for _ in $(seq 1 40); do echo ADD; done; printf 'END\n\n')
+    for _ in $(seq 1 20); do echo "$deep"; done >"$work/few"
+    for _ in $(seq 1 20000); do echo "$deep"; done >"$work/many"
+    peak() { /usr/bin/time -f %M "$tool" 3 "$@" 2>&1 >/dev/null | tail -n 1; }
+    if [ -x /usr/bin/time ]; then
+        few=$(peak <"$work/few")
+        many=$(peak <"$work/many")
+        [ "$many" -le $((few + 512)) ] || fail "peak memory grew from $few KiB to $many KiB"
+    fi
+fi
+
+# Memory that runs out inside GMP's arithmetic is reported as the tool's
+# own fault: 2 squared 32 times needs half a gigabyte. The sanitizers and
+# valgrind need address space of their own, so they skip this.
+if [ -z "${ASAN_OPTIONS+set}${LAGRANGE_WRAPPER:+set}" ]; then
+    { printf 'POP\nNUM 2\n'; for _ in $(seq 1 32); do printf 'DUP\nMUL\n'; done; printf 'END\n\n'; } >"$work/vast"
+    expect 1 '^lagrange-run: out of memory$' 'ulimit -v 200000 && machine 1 <"$work/vast"'
+fi
+
+# Installed beside lagrange, with its manual page, by cmake --install and
+# by the .deb; the page renders cleanly and its synopsis is --help's.
+cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install failed"
+page=$work/prefix/share/man/man1/lagrange-run.1.gz
+[ -x "$work/prefix/bin/lagrange-run" ] || fail "no executable at bin/lagrange-run"
+[ -f "$page" ] || fail "no manual page at share/man/man1/lagrange-run.1.gz"
+# Hardened as lagrange is: relocations read-only and bound at start.
+readelf -d "$work/prefix/bin/lagrange-run" | grep -q BIND_NOW || fail "lagrange-run is not linked with -z now"
+warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
+synopsis=$(MANWIDTH=200 man -l "$page" 2>/dev/null | sed -n '/^SYNOPSIS/{n;p;q}' | sed 's/^ *//')
+usage=$("$tool" --help | sed -n '1s/^usage: //p')
+[ -n "$usage" ] && [ "$synopsis" = "$usage" ] || fail "synopsis '$synopsis' is not --help's '$usage'"
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null) || fail "cpack -G DEB failed"
+deb=$(ls "$work"/lagrange_"$version"_*.deb 2>/dev/null | head -n 1)
+if [ -z "$deb" ]; then
+    fail "no .deb for version $version"
+else
+    contents=$(dpkg-deb -c "$deb")
+    for file in ./usr/bin/lagrange-run ./usr/share/man/man1/lagrange-run.1.gz; do
+        grep -q " $file\$" <<<"$contents" || fail "the .deb lacks $file"
+    done
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "lagrange-run cli: all checks passed"

@@ -1,0 +1,213 @@
+// Faults in programs: each is reported with its line, the program's line
+// still appears with the error marker, and the run goes on with the next
+// program and ends with status 1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+
+namespace {
+
+using lagrange::testing::fixture;
+using lagrange::testing::run_programs;
+
+struct Fault {
+    std::string input;
+    std::vector<std::string_view> args;
+    std::string out;
+    std::string err; // without the "lagrange-run: " before each line
+};
+
+std::string prefixed(const std::string& messages)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < messages.size()) {
+        auto eol = messages.find('\n', at);
+        out += "lagrange-run: " + messages.substr(at, eol + 1 - at);
+        at = eol + 1;
+    }
+    return out;
+}
+
+void check(const std::vector<Fault>& faults)
+{
+    for (const Fault& f : faults) {
+        auto ran = run_programs(f.input, f.args);
+        EXPECT_EQ(ran.status, 1) << f.input;
+        EXPECT_EQ(ran.out, f.out) << f.input;
+        EXPECT_EQ(ran.err, prefixed(f.err)) << f.input;
+    }
+}
+
+const std::string kGood = "NUM 1\nADD\nEND\n\n"; // X + 1
+
+TEST(Faults, StackUnderflowNamesTheInstructionAndTheDepth)
+{
+    check({
+        {"POP\nINV\nEND\n\n",
+         {"1"},
+         "error\n",
+         "line 2: stack underflow: INV needs 1 value, the stack holds 0\n"},
+        {"POP\nDUP\nEND\n\n",
+         {"1"},
+         "error\n",
+         "line 2: stack underflow: DUP needs 1 value, the stack holds 0\n"},
+        {"POP\nPOP\nEND\n\n",
+         {"1"},
+         "error\n",
+         "line 2: stack underflow: POP needs 1 value, the stack holds 0\n"},
+        {"SWP\nEND\n\n",
+         {"1"},
+         "error\n",
+         "line 1: stack underflow: SWP needs 2 values, the stack holds 1\n"},
+        {"ADD\nEND\n\n",
+         {"1"},
+         "error\n",
+         "line 1: stack underflow: ADD needs 2 values, the stack holds 1\n"},
+        {"SUB\nEND\n\n",
+         {"1"},
+         "error\n",
+         "line 1: stack underflow: SUB needs 2 values, the stack holds 1\n"},
+        {"MUL\nEND\n\n",
+         {"1"},
+         "error\n",
+         "line 1: stack underflow: MUL needs 2 values, the stack holds 1\n"},
+        {"DIV\nEND\n\n",
+         {"1", "2"},
+         "error error\n",
+         "line 1: stack underflow: DIV needs 2 values, the stack holds 1\n"},
+    });
+}
+
+TEST(Faults, DivisionByZeroFaultsOnlyAtTheXWhereItHappens)
+{
+    // (X - 3) as the divisor: zero at X = 3 alone.
+    const std::string divides = "NUM 1\nSWP\nNUM 3\nSUB\nDIV\nEND\n\n";
+    check({
+        {divides, {"1", "3", "5"}, "-1/2 error 1/2\n", "line 5: DIV by zero at X = 3\n"},
+        {divides, {"--domain=integer", "4", "3"}, "1 error\n", "line 5: DIV by zero at X = 3\n"},
+        {"NUM 0\nDIV\nNUM 0\nDIV\nEND\n\n" + kGood,
+         {"7"},
+         "error\n8\n",
+         "line 2: DIV by zero at X = 7\n"},
+    });
+    auto ran = run_programs(divides, {"--domain=float", "3"});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "inf\n");
+    EXPECT_EQ(ran.err, "");
+}
+
+TEST(Faults, EndNeedsOneValueOrNone)
+{
+    check({
+        {"DUP\nDUP\nEND\n\n" + kGood,
+         {"1"},
+         "error\n2\n",
+         "line 3: END leaves 3 values on the stack, not one\n"},
+    });
+}
+
+TEST(Faults, LinesOutsideTheLanguage)
+{
+    check({
+        {"FOO\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'FOO'\n"},
+        {"add\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'add'\n"},
+        {"ADD \nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'ADD '\n"},
+        {"DUP\r\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'DUP\\x0d'\n"},
+        {"NUM\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'NUM'\n"},
+        {std::string(40, 'Z') + "\nEND\n\n",
+         {"1"},
+         "error\n",
+         "line 1: unknown instruction '" + std::string(32, 'Z') + "...'\n"},
+        {"\nEND\n\n", {"1"}, "error\n", "line 1: an empty line where an instruction belongs\n"},
+        {"NUM 012\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM 012'\n"},
+        {"NUM +1\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM +1'\n"},
+        {"NUM -\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM -'\n"},
+        {"NUM \nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM '\n"},
+        {"NUM  1\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM  1'\n"},
+        {"NUM 1x\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM 1x'\n"},
+        {"NUM --1\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM --1'\n"},
+        {"NUM 1.5\nEND\n\n",
+         {"--domain=float", "1"},
+         "error\n",
+         "line 1: malformed number in 'NUM 1.5'\n"},
+    });
+}
+
+// After a fault the program is only scanned for its END: a second fault
+// in it is not reported, and the next program runs as usual.
+TEST(Faults, AFaultSkipsToTheProgramsEnd)
+{
+    check({
+        {"POP\nADD\nFOO\nDIV\nEND\n\n" + kGood,
+         {"1"},
+         "error\n2\n",
+         "line 2: stack underflow: ADD needs 2 values, the stack holds 0\n"},
+        {"BAD\nEND\n\nBAD\nEND\n\n" + kGood,
+         {"1"},
+         "error\nerror\n2\n",
+         "line 1: unknown instruction 'BAD'\nline 4: unknown instruction 'BAD'\n"},
+    });
+}
+
+TEST(Faults, TheEmptyLineAfterEndIsRequired)
+{
+    // The line in its place starts the next program.
+    check({
+        {"NUM 1\nADD\nEND\nNUM 2\nADD\nEND\n\n",
+         {"1"},
+         "error\n3\n",
+         "line 4: expected an empty line after END, found NUM\n"},
+        {"END\nfoo\nEND\n\n",
+         {"1"},
+         "error\nerror\n",
+         "line 2: expected an empty line after END, found 'foo'\n"
+         "line 2: unknown instruction 'foo'\n"},
+    });
+}
+
+TEST(Faults, TheInputEndingInsideAProgram)
+{
+    check({
+        {kGood + "NUM 1\nADD\n", {"1"}, "2\nerror\n", "line 6: the input ends inside a program\n"},
+        {kGood + "NUM 1\nADD", {"1"}, "2\nerror\n", "line 6: the input ends inside a program\n"},
+        {kGood + "NUM 1\nADD\nEND\n",
+         {"1"},
+         "2\nerror\n",
+         "line 7: the input ends without the empty line after END\n"},
+        {kGood + "NUM 1\nADD\nEND",
+         {"1"},
+         "2\nerror\n",
+         "line 7: the input ends without the empty line after END\n"},
+    });
+}
+
+TEST(Faults, CleanRunsEndWithStatusZero)
+{
+    const std::string mixed = kGood + "POP\nEND\n\n" + "NUM 1\nADD\nEND\n\n";
+    for (const std::string& input : {std::string(), kGood, mixed}) {
+        auto ran = run_programs(input, {"1"});
+        EXPECT_EQ(ran.status, 0);
+        EXPECT_EQ(ran.err, "");
+    }
+    EXPECT_EQ(run_programs(mixed, {"1"}).out, "2\nnone\n2\n");
+}
+
+// A stream with one fault of each kind between good programs: the lines
+// out still match the programs one to one.
+TEST(Faults, FixtureStreamOfFaults)
+{
+    const std::string input = fixture("faults.in");
+    ASSERT_FALSE(input.empty());
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+        auto ran = run_programs(input, {"2", "1/2"}, chunk);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.out, fixture("faults.out")) << "chunk " << chunk;
+        EXPECT_EQ(ran.err, fixture("faults.err")) << "chunk " << chunk;
+    }
+}
+
+} // namespace
