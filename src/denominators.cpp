@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "gmp_memory.hpp"
+
 namespace lagrange {
 
 namespace {
@@ -17,36 +19,6 @@ constexpr int kWordBits = 64;
 // A leaf of the product tree: this many words multiplied in one at a
 // time, where a multiplication of the whole would cost more in calls.
 constexpr std::size_t kLeafWords = 16;
-
-// GMP's allocation functions, with std::bad_alloc in place of its abort:
-// so that memory running out ends the run the way it does elsewhere, with
-// the finished programs written. GMP's manual leaves a throw through its
-// code undefined; what makes it hold here is that GMP's C code carries
-// unwind tables, that no assembly routine is active when GMP allocates,
-// and that GMP sets an integer's pointer only after its block is had. A
-// throw may leave GMP's own scratch unfreed, which matters nothing as the
-// run then ends. The blocks are malloc's, as with GMP's defaults, so
-// either set of functions may free what the other allocated.
-void* allocate(std::size_t size)
-{
-    void* block = std::malloc(size);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
-}
-
-void* reallocate(void* block, std::size_t /*old_size*/, std::size_t size)
-{
-    void* moved = std::realloc(block, size);
-    if (moved == nullptr)
-        throw std::bad_alloc();
-    return moved;
-}
-
-void release(void* block, std::size_t /*size*/)
-{
-    std::free(block);
-}
 
 int bits_of(std::uint64_t v)
 {
@@ -64,7 +36,7 @@ std::size_t digits_for_bits(std::size_t bits)
 
 Denominators::Denominators()
 {
-    mp_set_memory_functions(allocate, reallocate, release);
+    throw_when_gmp_runs_out();
 }
 
 // Every D_i of the case, into products_, in one pass over the pairs of

@@ -11,7 +11,7 @@
 int main(int argc, char* argv[])
 {
     std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    lagrange::exit_when_gmp_runs_out();
+    lagrange::throw_when_gmp_runs_out();
     lagrange::FdSource in(STDIN_FILENO);
     lagrange::FdSink out(STDOUT_FILENO);
     lagrange::FdSink err(STDERR_FILENO);

@@ -82,11 +82,13 @@ if [ -z "${ASAN_OPTIONS+set}${LAGRANGE_WRAPPER:+set}" ]; then
 fi
 
 # Memory that runs out inside GMP's arithmetic is reported as the tool's
-# own fault: 2 squared 32 times needs half a gigabyte. The sanitizers and
-# valgrind need address space of their own, so they skip this.
+# own fault, after the values of the programs finished before it: 2
+# squared 32 times needs half a gigabyte. The sanitizers and valgrind need
+# address space of their own, so they skip this.
 if [ -z "${ASAN_OPTIONS+set}${LAGRANGE_WRAPPER:+set}" ]; then
-    { printf 'POP\nNUM 2\n'; for _ in $(seq 1 32); do printf 'DUP\nMUL\n'; done; printf 'END\n\n'; } >"$work/vast"
+    { printf 'POP\nNUM 5\nEND\n\nPOP\nNUM 2\n'; for _ in $(seq 1 32); do printf 'DUP\nMUL\n'; done; printf 'END\n\n'; } >"$work/vast"
     expect 1 '^lagrange-run: out of memory$' 'ulimit -v 200000 && machine 1 <"$work/vast"'
+    [ "$(cat "$work/out")" = 5 ] || fail "the value finished before memory ran out is lost: '$(cat "$work/out")'"
 fi
 
 # Installed beside lagrange, with its manual page, by cmake --install and
