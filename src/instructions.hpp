@@ -105,6 +105,8 @@ inline char* num(char* at, Integer v)
 // The value line: v with its sign, as the literal of a single NUM line.
 // The sign takes one byte, and a 32-bit magnitude at most ten.
 inline constexpr std::size_t kValueRoom = kNum.size() + 1 + kMaxDigits32 + 1;
+static_assert(kValueRoom >= kNum.size() + 1 + sizeof(ShortDigits::packed) + 1,
+              "the kept digits are stored whole after the sign");
 
 inline char* value_line(char* at, Integer v)
 {
