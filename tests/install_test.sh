@@ -42,6 +42,8 @@ if [ -z "$deb" ]; then
     fail "no .deb for version $version"
 else
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb has version $(dpkg-deb -f "$deb" Version)"
+    # GMP is the system's shared library, not a copy inside the programs.
+    dpkg-deb -f "$deb" Depends | grep -q libgmp10 || fail "the .deb does not depend on libgmp10"
     dpkg-deb -f "$deb" Description | grep -q "Lagrange" || fail "the .deb has no description"
     root=$work/deb
     dpkg-deb -x "$deb" "$root" || fail "the .deb does not unpack"
