@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run.hpp"
 #include "memory_ends.hpp"
+#include "run.hpp"
 #include "stream.hpp"
 
 namespace lagrange::testing {
