@@ -208,7 +208,7 @@ def main():
     # the shorter one, the noise of a process's own start-up aside.
     targets = [
         ("at least 15 times the reference's speed", speed_up >= 15),
-        ("at most 3 instructions per output byte", per_byte <= 3),
+        ("at most 2.95 instructions per output byte", per_byte <= 2.95),
         ("peak memory flat in the stream's length", peaks[1] <= max(peaks[0] * 1.1,
                                                                     peaks[0] + 256)),
         ("peak memory under 8 MiB", max(peaks) < 8 * 1024),
