@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 
+#include "diagnostics.hpp"
 #include "memory_ends.hpp"
 #include "program.hpp"
 
@@ -70,6 +73,28 @@ TEST(Output, ATinyBufferGivesTheSameProgram)
         EXPECT_FALSE(tiny_sink.text.empty());
         EXPECT_EQ(tiny_sink.text, roomy_sink.text) << n << " points";
     }
+}
+
+// With no memory left to make a message whole, it still goes out, in
+// pieces: here the first write, of the whole line, is refused.
+TEST(Diagnostics, AMessageGoesOutInPiecesWhenNoneCanBeMadeWhole)
+{
+    class RefusesFirst final : public lagrange::Sink {
+    public:
+        void write(std::string_view bytes) override
+        {
+            if (writes_++ == 0)
+                throw std::bad_alloc();
+            text.append(bytes);
+        }
+        std::string text;
+
+    private:
+        int writes_ = 0;
+    };
+    RefusesFirst err;
+    lagrange::report(err, "lagrange", "out of memory");
+    EXPECT_EQ(err.text, "lagrange: out of memory\n");
 }
 
 } // namespace

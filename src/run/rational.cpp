@@ -181,6 +181,23 @@ bool RationalDomain::divide(Value& a, const Value& b)
     return true;
 }
 
+namespace {
+
+// Grows x's terms, by realloc, to hold any result of x and y: GMP may free
+// a destination's block before it has its new one, so memory running out
+// there could leave x pointing at a freed block; grown first, x keeps its
+// old block if the request fails.
+void reserve_for_result(mpq_ptr x, mpq_srcptr y)
+{
+    const mp_bitcnt_t bits = mpz_sizeinbase(mpq_numref(x), 2) + mpz_sizeinbase(mpq_denref(x), 2) +
+                             mpz_sizeinbase(mpq_numref(y), 2) + mpz_sizeinbase(mpq_denref(y), 2) +
+                             2 * GMP_NUMB_BITS;
+    mpz_realloc2(mpq_numref(x), bits);
+    mpz_realloc2(mpq_denref(x), bits);
+}
+
+} // namespace
+
 // The step in GMP, for operands or a result beyond the words.
 void RationalDomain::exact(Value& a, const Value& b, Step step)
 {
@@ -194,6 +211,7 @@ void RationalDomain::exact(Value& a, const Value& b, Step step)
         set_words(scratch_.get_mpq_t(), b);
         y = scratch_.get_mpq_t();
     }
+    reserve_for_result(x, y);
     switch (step) {
     case Step::add:
         mpq_add(x, x, y);
