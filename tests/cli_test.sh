@@ -3,36 +3,13 @@
 # a closed pipe, unreadable input and memory that must not follow the count.
 set -u
 export tool=$1 examples=$2
-export work
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/cli_helpers.sh"
 
 # The tool, run through $LAGRANGE_WRAPPER (memcheck) when the suite asks.
 lagrange() {
     ${LAGRANGE_WRAPPER:-} "$tool" "$@"
 }
 export -f lagrange
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# expect STATUS STDERR-PATTERN COMMAND: runs the shell COMMAND with its
-# stdout and stderr in $work/out and $work/err, unless it sends them
-# elsewhere. An empty pattern means nothing may reach stderr.
-expect() {
-    local status=$1 pattern=$2 command=$3
-    bash -c "$command" >"$work/out" 2>"$work/err"
-    local got=$?
-    [ "$got" -eq "$status" ] || fail "'$command' exited $got, not $status"
-    if [ -z "$pattern" ]; then
-        [ ! -s "$work/err" ] || fail "'$command' wrote to stderr: $(cat "$work/err")"
-    else
-        grep -Eq -- "$pattern" "$work/err" || fail "'$command': stderr lacks /$pattern/: $(cat "$work/err")"
-    fi
-}
 
 expect 0 '' 'lagrange <"$examples/cases.txt"'
 [ "$(grep -c '^END$' "$work/out")" -eq 3 ] || fail "the example should give three programs"

@@ -4,35 +4,13 @@
 # and installing it with its manual page in the same package as lagrange.
 set -u
 export tool=$1 lagrange=$2 build=$3 version=$4
-export work
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/../cli_helpers.sh"
 
 # The machine, run through $LAGRANGE_WRAPPER (memcheck) when the suite asks.
 machine() {
     ${LAGRANGE_WRAPPER:-} "$tool" "$@"
 }
 export -f machine
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# expect STATUS STDERR-PATTERN COMMAND, as in the tests of lagrange: an
-# empty pattern means nothing may reach stderr.
-expect() {
-    local status=$1 pattern=$2 command=$3
-    bash -c "$command" >"$work/out" 2>"$work/err"
-    local got=$?
-    [ "$got" -eq "$status" ] || fail "'$command' exited $got, not $status"
-    if [ -z "$pattern" ]; then
-        [ ! -s "$work/err" ] || fail "'$command' wrote to stderr: $(cat "$work/err")"
-    else
-        grep -Eq -- "$pattern" "$work/err" || fail "'$command': stderr lacks /$pattern/: $(cat "$work/err")"
-    fi
-}
 
 printf '2 1 3 2 5 0' | "$lagrange" >"$work/line"
 expect 0 '' 'machine 4 <"$work/line"'
