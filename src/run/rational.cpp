@@ -191,7 +191,7 @@ void reserve_for_result(mpq_ptr x, mpq_srcptr y)
 {
     const mp_bitcnt_t bits = mpz_sizeinbase(mpq_numref(x), 2) + mpz_sizeinbase(mpq_denref(x), 2) +
                              mpz_sizeinbase(mpq_numref(y), 2) + mpz_sizeinbase(mpq_denref(y), 2) +
-                             2 * GMP_NUMB_BITS;
+                             2 * mp_bitcnt_t{GMP_NUMB_BITS};
     mpz_realloc2(mpq_numref(x), bits);
     mpz_realloc2(mpq_denref(x), bits);
 }
