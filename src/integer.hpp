@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <limits>
-#include <optional>
+
+#include "digit_word.hpp"
 
 namespace lagrange {
 
@@ -98,30 +98,15 @@ inline const char* read_short_digits(const char* p, std::uint64_t& magnitude, Sh
 {
     if constexpr (std::endian::native != std::endian::little)
         return nullptr;
-    std::uint64_t bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    // Each byte minus '0': a digit gives 0 to 9; anything else sets its top
-    // bit here, directly (below '0') or once 0x76 is added (above '9': 10
-    // + 0x76 is 0x80). Borrows only move toward later bytes, past the first
-    // non-digit, so they are harmless. The last byte counts as a non-digit,
-    // so that eight digits fail the test for white space after them.
-    std::uint64_t digits = bytes - 0x3030303030303030;
-    std::uint64_t others = (digits | (digits + 0x7676767676767676)) & 0x8080808080808080;
-    int count = std::countr_zero(others | std::uint64_t{1} << 63) / 8;
-    bool leads = *p >= '1' && *p <= '9'; // a digit, and not a leading zero
-    if (!leads || !is_space(p[count]))
+    const DigitWord word = load_digit_word(p);
+    const bool leads = *p >= '1' && *p <= '9'; // a digit, and not a leading zero
+    if (!leads || !is_space(p[word.count]))
         return nullptr;
-    // The digits alone: as text, first digit lowest, with their count on
-    // top; and as the last bytes of an eight-digit number with leading
-    // zeros, whose pairs of digits, of pairs and of fours fold into one
-    // value.
-    const int unused = 8 * (8 - count);
-    text.packed = (bytes << unused >> unused) | static_cast<std::uint64_t>(count) << 56;
-    digits <<= unused;
-    digits = (digits * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FF;
-    digits = (digits * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFF;
-    magnitude = (digits * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
-    return p + count;
+    // The digits alone as text, first digit lowest, with their count on top.
+    const int unused = 8 * (8 - word.count);
+    text.packed = (word.bytes << unused >> unused) | static_cast<std::uint64_t>(word.count) << 56;
+    magnitude = digits_value(word);
+    return p + word.count;
 }
 
 // The plain way: digits from p, any number of them, then white space.

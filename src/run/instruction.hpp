@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "digit_word.hpp"
+
 namespace lagrange {
 
 enum class Op : std::uint8_t {
@@ -64,24 +66,11 @@ std::string describe_line(std::string_view line);
 // must be readable.
 inline const char* read_short_digits(const char* p, std::uint64_t& magnitude)
 {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    // Each byte minus '0': a digit gives 0 to 9, anything else sets its top
-    // bit, directly or once 0x76 is added. Borrows and carries only move
-    // toward later bytes, past the first non-digit, where they do no harm.
-    std::uint64_t digits = bytes - 0x3030303030303030;
-    const std::uint64_t others = (digits | (digits + 0x7676767676767676)) & 0x8080808080808080;
-    const int count = std::countr_zero(others | std::uint64_t{1} << 63) / 8;
-    if (count == 0 || p[count] != '\n')
+    const DigitWord word = load_digit_word(p);
+    if (word.count == 0 || p[word.count] != '\n')
         return nullptr;
-    // The digits alone, as the last bytes of an eight-digit number with
-    // leading zeros, first digit lowest; its pairs, then pairs of pairs,
-    // then fours fold into one value.
-    digits <<= 8 * (8 - count);
-    digits = (digits * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FF;
-    digits = (digits * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFF;
-    magnitude = (digits * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
-    return p + count;
+    magnitude = digits_value(word);
+    return p + word.count;
 }
 
 // Decodes the line at `p` in place when it is one of the usual ones, whole
