@@ -1,4 +1,4 @@
-# What the command-line tests of both programs share; sourced, not run.
+# What the shell tests of both programs share; sourced, not run.
 # It makes $work, a folder removed on exit, and counts failures.
 export work
 work=$(mktemp -d)
@@ -23,4 +23,14 @@ expect() {
     else
         grep -Eq -- "$pattern" "$work/err" || fail "'$command': stderr lacks /$pattern/: $(cat "$work/err")"
     fi
+}
+
+# finish NAME: ends the script, with status 1 and the count if any check
+# failed.
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures failed"
+        exit 1
+    fi
+    echo "$1: all checks passed"
 }

@@ -54,8 +54,4 @@ expect 1 "^lagrange: line 2: expected y of point 1 of 2 in case 2, found 'x', wh
     'lagrange <"$work/bad"'
 [ "$(cat "$work/out")" = "$(printf 'POP\nNUM 7\nEND')" ] || fail "finished program lost: $(cat "$work/out")"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "cli: all checks passed"
+finish "cli"

@@ -8,14 +8,7 @@ set -u
 build=$1
 version=$2
 source=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$source/tests/cli_helpers.sh"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install failed"
 tool=$work/prefix/bin/lagrange
@@ -84,8 +77,4 @@ else
     [ "$latest" = "$version" ] || fail "the changelog's latest entry is '$latest', not $version"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "install: all checks passed"
+finish "install"

@@ -93,8 +93,4 @@ else
     done
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "lagrange-run cli: all checks passed"
+finish "lagrange-run cli"
