@@ -1,7 +1,6 @@
 #include "command_line.hpp"
 
 #include <string>
-#include <system_error>
 
 #include "copyright.hpp"
 #include "diagnostics.hpp"
@@ -30,17 +29,6 @@ constexpr std::string_view kUsage =
     "Exit status: 0 on success, 1 on bad input or a failed write,\n"
     "2 on a bad command line.\n";
 
-int print(Sink& out, Sink& err, std::string_view text)
-{
-    try {
-        out.write(text);
-        return 0;
-    } catch (const std::system_error& failed) {
-        report(err, messages::kProgram, failed.what());
-        return 1;
-    }
-}
-
 } // namespace
 
 int run(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err)
@@ -48,9 +36,10 @@ int run(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err
     if (args.empty())
         return filter(in, out, err);
     if (args.front() == "--help")
-        return print(out, err, kUsage);
+        return write_or_report(out, err, messages::kProgram, kUsage);
     if (args.front() == "--version")
-        return print(out, err, "lagrange " LAGRANGE_VERSION "\n" + std::string(kCopyright));
+        return write_or_report(out, err, messages::kProgram,
+                               "lagrange " LAGRANGE_VERSION "\n" + std::string(kCopyright));
     report(err, messages::kProgram, messages::unknown_argument(args.front()));
     return 2;
 }

@@ -6,7 +6,9 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "output.hpp"
 #include "stream.hpp"
 
 namespace lagrange {
@@ -33,6 +35,34 @@ inline void report(Sink& err, std::string_view program, std::string_view message
             err.write(piece);
     } catch (const std::exception&) {
     }
+}
+
+// Writes `text` (a usage or a version) to `out`, or reports why it could
+// not. Returns the exit status: 0, or 1 when the write failed.
+inline int write_or_report(Sink& out, Sink& err, std::string_view program, std::string_view text)
+{
+    try {
+        out.write(text);
+        return 0;
+    } catch (const std::system_error& failed) {
+        report(err, program, failed.what());
+        return 1;
+    }
+}
+
+// Ends a run that failed: what was finished before the fault goes out
+// first, then the fault (and a failure to write that out) is reported.
+// Returns the exit status, 1.
+inline int flush_and_report(Output& output, Sink& err, std::string_view program,
+                            std::string_view why)
+{
+    try {
+        output.flush();
+    } catch (const std::system_error& failed) {
+        report(err, program, failed.what());
+    }
+    report(err, program, why);
+    return 1;
 }
 
 } // namespace lagrange

@@ -31,13 +31,7 @@ void warn_repeated(Sink& err, const Case& c, std::int32_t value)
 // memory cut short; then the fault is reported.
 int fail(Output& output, Sink& err, std::string_view why)
 {
-    try {
-        output.flush();
-    } catch (const std::system_error& failed) {
-        report(err, failed.what());
-    }
-    report(err, why);
-    return 1;
+    return flush_and_report(output, err, messages::kProgram, why);
 }
 
 } // namespace

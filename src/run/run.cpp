@@ -54,17 +54,6 @@ int usage_error(Sink& err, const std::string& message)
     return 2;
 }
 
-int print(Sink& out, Sink& err, std::string_view text)
-{
-    try {
-        out.write(text);
-        return 0;
-    } catch (const std::system_error& failed) {
-        complain(err, failed.what());
-        return 1;
-    }
-}
-
 template <class Domain>
 int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& in, Sink& out,
            Sink& err)
@@ -89,13 +78,8 @@ int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& 
         output.flush();
         return clean ? 0 : 1;
     } catch (const std::bad_alloc&) {
-        try {
-            output.flush(); // the lines of the programs already finished
-        } catch (const std::system_error& failed) {
-            complain(err, failed.what());
-        }
-        complain(err, "out of memory");
-        return 1;
+        // The lines of the programs already finished go out first.
+        return flush_and_report(output, err, kName, "out of memory");
     } catch (const std::system_error& failed) {
         complain(err, failed.what()); // the output or the input itself failed
         return 1;
@@ -109,9 +93,10 @@ int run_machine(std::span<const std::string_view> args, Source& in, Sink& out, S
     const CommandLine line = parse_command_line(args);
     switch (line.action) {
     case CommandLine::Action::help:
-        return print(out, err, kUsage);
+        return write_or_report(out, err, kName, kUsage);
     case CommandLine::Action::version:
-        return print(out, err, "lagrange-run " LAGRANGE_VERSION "\n" + std::string(kCopyright));
+        return write_or_report(out, err, kName,
+                               "lagrange-run " LAGRANGE_VERSION "\n" + std::string(kCopyright));
     case CommandLine::Action::fail:
         return usage_error(err, line.error);
     case CommandLine::Action::run:
