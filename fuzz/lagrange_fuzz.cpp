@@ -19,9 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "filter.hpp"
-#include "layout_lines.hpp"
-#include "memory_ends.hpp"
+#include "common/gmp_memory.hpp"
+#include "lagrange/filter.hpp"
+#include "support/layout_lines.hpp"
+#include "support/memory_ends.hpp"
 
 namespace {
 
@@ -146,6 +147,13 @@ void check(bool holds, const char* what)
 }
 
 } // namespace
+
+// The fuzzer starts as the tool does, with GMP's memory functions installed.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    lagrange::install_gmp_memory();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -17,9 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "memory_ends.hpp"
-#include "run.hpp"
-#include "stream.hpp"
+#include "common/gmp_memory.hpp"
+#include "common/stream.hpp"
+#include "run/run.hpp"
+#include "support/memory_ends.hpp"
 
 namespace {
 
@@ -34,7 +35,7 @@ Result run(std::string_view input, const std::vector<std::string_view>& args, st
     lagrange::testing::MemorySource in(input, chunk);
     lagrange::testing::StringSink out;
     lagrange::testing::StringSink err;
-    const int status = lagrange::run_machine(args, in, out, err);
+    const int status = lagrange::machine::run_machine(args, in, out, err);
     return {status, std::move(out.text), std::move(err.text)};
 }
 
@@ -87,6 +88,13 @@ void require(bool holds, const char* what, std::string_view input)
 }
 
 } // namespace
+
+// The fuzzer starts as the tool does, with GMP's memory functions installed.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    lagrange::install_gmp_memory();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

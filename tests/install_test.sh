@@ -1,33 +1,35 @@
 #!/usr/bin/env bash
-# What a user installs: `cmake --install` and the .deb both give the tool,
-# its compressed manual page, the copyright file made from LICENSE and the
-# changelog; the page renders without warnings and its synopsis is the one
-# --help prints. The package holds the tool stripped and hardened, and a
-# changelog whose latest entry is this version.
+# What a user installs: `cmake --install` and the .deb both give the two
+# programs, their compressed manual pages, the copyright file made from
+# LICENSE and the changelog; each page renders without warnings and its
+# synopsis is the one --help prints. The package holds the programs
+# stripped and hardened, and a changelog whose latest entry is this
+# version. This is the one test that installs from the build folder.
 set -u
 build=$1
 version=$2
 source=$(cd "$(dirname "$0")/.." && pwd)
-source "$source/tests/cli_helpers.sh"
+source "$source/tests/support/cli_helpers.sh"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install failed"
+for program in lagrange lagrange-run; do
+    tool=$work/prefix/bin/$program
+    page=$work/prefix/share/man/man1/$program.1.gz
+    [ -x "$tool" ] || fail "no executable at bin/$program"
+    [ -f "$page" ] || fail "no manual page at share/man/man1/$program.1.gz"
+    warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$program's manual page renders with warnings: $warnings"
+    synopsis=$(MANWIDTH=200 man -l "$page" 2>/dev/null | sed -n '/^SYNOPSIS/{n;p;q}' | sed 's/^ *//')
+    usage=$("$tool" --help | sed -n '1s/^usage: //p')
+    [ -n "$usage" ] && [ "$synopsis" = "$usage" ] ||
+        fail "$program: synopsis '$synopsis' is not --help's '$usage'"
+    MANWIDTH=200 man -l "$page" 2>/dev/null | grep -q "lagrange $version" ||
+        fail "$program's page does not carry the package's version $version"
+done
 tool=$work/prefix/bin/lagrange
-page=$work/prefix/share/man/man1/lagrange.1.gz
-[ -x "$tool" ] || fail "no executable at bin/lagrange"
-[ -f "$page" ] || fail "no manual page at share/man/man1/lagrange.1.gz"
 for file in copyright changelog.gz; do
     [ -f "$work/prefix/share/doc/lagrange/$file" ] || fail "no share/doc/lagrange/$file"
 done
-
-warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
-
-synopsis=$(MANWIDTH=200 man -l "$page" 2>/dev/null | sed -n '/^SYNOPSIS/{n;p;q}' | sed 's/^ *//')
-usage=$("$tool" --help | sed -n '1s/^usage: //p')
-[ -n "$usage" ] && [ "$synopsis" = "$usage" ] || fail "synopsis '$synopsis' is not --help's '$usage'"
-MANWIDTH=200 man -l "$page" 2>/dev/null | grep -q "lagrange $version" || fail "the page does not carry version $version"
-[ "$("$tool" --version | head -n 1)" = "lagrange $version" ] || fail "--version does not start with lagrange $version"
-"$tool" --version | sed -n 2p | grep -q "^Copyright (c) .* License: MIT" || fail "--version has no copyright and license line"
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null) || fail "cpack -G DEB failed"
 deb=$(ls "$work"/lagrange_"$version"_*.deb 2>/dev/null | head -n 1)
@@ -41,8 +43,8 @@ else
     root=$work/deb
     dpkg-deb -x "$deb" "$root" || fail "the .deb does not unpack"
     docs=$root/usr/share/doc/lagrange
-    for file in usr/bin/lagrange usr/share/man/man1/lagrange.1.gz "${docs#"$root"/}"/copyright \
-        "${docs#"$root"/}"/changelog.gz; do
+    for file in usr/bin/lagrange usr/share/man/man1/lagrange.1.gz usr/bin/lagrange-run \
+        usr/share/man/man1/lagrange-run.1.gz "${docs#"$root"/}"/copyright "${docs#"$root"/}"/changelog.gz; do
         [ -f "$root/$file" ] || fail "the .deb lacks $file"
     done
     [ ! -e "$root/usr/share/man/man1/lagrange.1" ] || fail "the .deb holds the manual page uncompressed"
@@ -53,16 +55,20 @@ else
     [ "$(od -An -tx1 -j3 -N5 "$root/usr/share/man/man1/lagrange.1.gz" | tr -d ' ')" = 0000000000 ] ||
         fail "the .deb's manual page is compressed with a name or time stamp"
 
-    # Stripped, still the same tool, and hardened: position independent,
-    # relocations read-only and bound at start.
-    packaged=$root/usr/bin/lagrange
-    sections=$(readelf -SW "$packaged")
-    grep -Eq '\.symtab|\.debug_|\.comment' <<<"$sections" && fail "the .deb's tool is not stripped"
-    [ "$(printf '2  1 3  2 5  0' | "$packaged")" = "$(printf '2  1 3  2 5  0' | "$tool")" ] ||
-        fail "the .deb's tool writes other programs than the installed one"
-    readelf -hW "$packaged" | grep -q 'Type: *DYN' || fail "the .deb's tool is not position independent"
-    readelf -lW "$packaged" | grep -q GNU_RELRO || fail "the .deb's tool has no read-only relocations"
-    readelf -dW "$packaged" | grep -q 'FLAGS.*BIND_NOW' || fail "the .deb's tool binds lazily"
+    # Stripped, still the same programs, and hardened: position
+    # independent, relocations read-only and bound at start.
+    for program in lagrange lagrange-run; do
+        packaged=$root/usr/bin/$program
+        sections=$(readelf -SW "$packaged")
+        grep -Eq '\.symtab|\.debug_|\.comment' <<<"$sections" && fail "the .deb's $program is not stripped"
+        readelf -hW "$packaged" | grep -q 'Type: *DYN' || fail "the .deb's $program is not position independent"
+        readelf -lW "$packaged" | grep -q GNU_RELRO || fail "the .deb's $program has no read-only relocations"
+        readelf -dW "$packaged" | grep -q 'FLAGS.*BIND_NOW' || fail "the .deb's $program binds lazily"
+    done
+    [ "$(printf '2  1 3  2 5  0' | "$root/usr/bin/lagrange")" = "$(printf '2  1 3  2 5  0' | "$tool")" ] ||
+        fail "the .deb's lagrange writes other programs than the installed one"
+    [ "$(printf '2  1 3  2 5  0' | "$tool" | "$root/usr/bin/lagrange-run" 4)" = 9 ] ||
+        fail "the .deb's lagrange-run does not run lagrange's program"
 
     # The copyright file is Debian's format with the holder and the terms
     # of LICENSE, word for word.

@@ -16,8 +16,8 @@ tidy() {
 
 [ -f build/release/compile_commands.json ] || cmake --preset release >/dev/null
 echo "lint: running clang-tidy over src and tests (this takes a few minutes)"
-tidy -p build/release src/*.cpp tests/*.cpp
-tidy -p build/release src/run/*.cpp tests/run/*.cpp # lagrange-run
+tidy -p build/release src/common/*.cpp src/lagrange/*.cpp src/run/*.cpp \
+    tests/support/*.cpp tests/lagrange/*.cpp tests/run/*.cpp
 for preset in fuzz bench; do
     if [ -f "build/$preset/compile_commands.json" ]; then
         echo "lint: running clang-tidy over $preset"

@@ -1,9 +1,13 @@
-#include "command_line.hpp"
+#include "run/command_line.hpp"
+
+#include "common/numbers.hpp"
+#include "common/quote.hpp"
+#include "run/messages.hpp"
 
 #include <array>
 #include <utility>
 
-namespace lagrange {
+namespace lagrange::machine {
 
 namespace {
 
@@ -17,7 +21,7 @@ bool is_option(std::string_view arg)
 {
     if (arg.size() < 2 || arg[0] != '-')
         return false;
-    return arg[1] == '-' || !((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
+    return arg[1] == '-' || !(is_digit(arg[1]) || arg[1] == '.');
 }
 
 CommandLine failure(std::string error)
@@ -59,7 +63,7 @@ CommandLine parse_command_line(std::span<const std::string_view> args)
             else if (i + 1 < args.size())
                 name = args[++i];
             else
-                return failure("option '--domain' needs a domain");
+                return failure(std::string(messages::kDomainNeeded));
             bool known = false;
             for (const auto& [candidate, kind] : kDomains)
                 if (name == candidate) {
@@ -67,15 +71,14 @@ CommandLine parse_command_line(std::span<const std::string_view> args)
                     known = true;
                 }
             if (!known)
-                return failure("unknown domain '" + std::string(name) +
-                               "': rational, integer or float");
+                return failure(messages::unknown_domain(quote(name)));
         } else {
-            return failure("unknown option '" + std::string(arg) + "'");
+            return failure(messages::unknown_option(quote(arg)));
         }
     }
     if (line.xs.empty())
-        return failure("no X given");
+        return failure(std::string(messages::kNoX));
     return line;
 }
 
-} // namespace lagrange
+} // namespace lagrange::machine

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lagrange {
+namespace lagrange::machine {
 
 enum class DomainKind { rational, integer, floating };
 
@@ -28,4 +28,4 @@ CommandLine parse_command_line(std::span<const std::string_view> args);
 // The name of a domain as --domain takes it.
 std::string_view domain_name(DomainKind domain);
 
-} // namespace lagrange
+} // namespace lagrange::machine

@@ -1,94 +1,55 @@
-#include "instruction.hpp"
+#include "run/instruction.hpp"
+
+#include "common/numbers.hpp"
+#include "common/quote.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <utility>
 
-namespace lagrange {
+namespace lagrange::machine {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Op>, 9> kNames{{
-    {"INV", Op::inv},
-    {"DUP", Op::dup},
-    {"SWP", Op::swp},
-    {"POP", Op::pop},
-    {"ADD", Op::add},
-    {"SUB", Op::sub},
-    {"MUL", Op::mul},
-    {"DIV", Op::div},
-    {"END", Op::end},
-}};
-
-constexpr std::size_t kShown = 32; // bytes of a strange line shown in a message
-
-bool all_digits(std::string_view text)
+Decoded decode_num(std::string_view operand)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-Instruction decode_num(std::string_view operand)
-{
-    Instruction instruction{Op::num, {false, false, 0, nullptr, 0}};
-    Literal& literal = instruction.literal;
+    Decoded decoded{Decoded::Kind::instruction, {Op::num, {false, false, 0, nullptr, 0}}};
+    Literal& literal = decoded.instruction.literal;
     literal.negative = operand.starts_with('-');
     const std::string_view digits = operand.substr(literal.negative ? 1 : 0);
     literal.first = digits.data();
     literal.length = digits.size();
-    if (digits.empty() || !all_digits(digits) || (digits[0] == '0' && digits.size() > 1)) {
-        instruction.op = Op::malformed;
-        return instruction;
+    if (!all_digits(digits) || (digits[0] == '0' && digits.size() > 1)) {
+        decoded.kind = Decoded::Kind::malformed;
+        return decoded;
     }
     auto [end, error] =
         std::from_chars(digits.data(), digits.data() + digits.size(), literal.magnitude);
     literal.wide = error == std::errc::result_out_of_range;
-    return instruction;
+    return decoded;
 }
 
 } // namespace
 
-std::string_view op_name(Op op)
+Decoded decode_line(std::string_view line)
 {
-    if (op == Op::num)
-        return "NUM";
-    for (const auto& [name, named] : kNames)
-        if (named == op)
-            return name;
-    return "";
-}
-
-Instruction decode_line(std::string_view line)
-{
+    using Kind = Decoded::Kind;
     if (line.empty())
-        return {Op::empty, {false, false, 0, nullptr, 0}};
-    if (line.starts_with("NUM "))
-        return decode_num(line.substr(4));
-    for (const auto& [name, op] : kNames)
-        if (line == name)
-            return {op, {false, false, 0, nullptr, 0}};
-    return {Op::unknown, {false, false, 0, nullptr, 0}};
+        return {Kind::empty, {Op::end, {false, false, 0, nullptr, 0}}};
+    if (line.starts_with(line_of(Op::num)))
+        return decode_num(line.substr(line_of(Op::num).size()));
+    for (const OpSpec& candidate : kOps)
+        if (candidate.op != Op::num && line == mnemonic(candidate.op))
+            return {Kind::instruction, {candidate.op, {false, false, 0, nullptr, 0}}};
+    return {Kind::unknown, {Op::end, {false, false, 0, nullptr, 0}}};
 }
 
 std::string describe_line(std::string_view line)
 {
-    const Op op = decode_line(line).op;
-    if (op != Op::unknown && op != Op::malformed && op != Op::empty)
+    if (decode_line(line).kind == Decoded::Kind::instruction)
         return std::string(line.substr(0, 3));
-    std::string out = "'";
-    for (char byte : line.substr(0, kShown)) {
-        auto c = static_cast<unsigned char>(byte);
-        if (c >= ' ' && c < 0x7f && c != '\\' && c != '\'') {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        }
-    }
-    out += line.size() > kShown ? "...'" : "'";
-    return out;
+    return quote(line);
 }
 
-} // namespace lagrange
+} // namespace lagrange::machine

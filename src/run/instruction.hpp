@@ -10,25 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "digit_word.hpp"
+#include "common/language.hpp"
+#include "common/numbers.hpp"
 
-namespace lagrange {
-
-enum class Op : std::uint8_t {
-    num,
-    inv,
-    dup,
-    swp,
-    pop,
-    add,
-    sub,
-    mul,
-    div,
-    end,
-    empty,     // the empty line that follows END
-    malformed, // NUM with an operand that is not a decimal integer
-    unknown,   // anything else
-};
+namespace lagrange::machine {
 
 // A NUM operand: a magnitude that fits in 64 bits (`wide` false), or the
 // digits of a wider one, which the exact domains read themselves.
@@ -50,11 +35,20 @@ struct Instruction {
     Literal literal;
 };
 
-// The name of an instruction as written: "ADD" for Op::add.
-std::string_view op_name(Op op);
+// A whole line as decoded: an instruction, or what keeps it from being one.
+struct Decoded {
+    enum class Kind : std::uint8_t {
+        instruction,
+        empty,     // the empty line that follows END
+        malformed, // NUM with an operand that is not a decimal integer
+        unknown,   // anything else
+    };
+    Kind kind;
+    Instruction instruction;
+};
 
 // Decodes a whole line, given without its line feed.
-Instruction decode_line(std::string_view line);
+Decoded decode_line(std::string_view line);
 
 // The name of an instruction for messages ("ADD"), or the line itself,
 // quoted, escaped and cut short if long, when it names none.
@@ -84,40 +78,42 @@ inline const char* decode_in_place(const char* p, Instruction& instruction)
         return nullptr;
     std::uint32_t word;
     std::memcpy(&word, p, sizeof word);
-    constexpr auto key = [](const char(&text)[5]) {
+    // An instruction's line, or NUM's text before its operand, as a word.
+    constexpr auto key = [](Op op) {
+        const std::string_view text = line_of(op);
         return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
                std::uint32_t(std::uint8_t(text[2])) << 16 |
                std::uint32_t(std::uint8_t(text[3])) << 24;
     };
     switch (word) {
-    case key("DUP\n"):
+    case key(Op::dup):
         instruction.op = Op::dup;
         return p + 3;
-    case key("SWP\n"):
+    case key(Op::swp):
         instruction.op = Op::swp;
         return p + 3;
-    case key("SUB\n"):
+    case key(Op::sub):
         instruction.op = Op::sub;
         return p + 3;
-    case key("MUL\n"):
+    case key(Op::mul):
         instruction.op = Op::mul;
         return p + 3;
-    case key("POP\n"):
+    case key(Op::pop):
         instruction.op = Op::pop;
         return p + 3;
-    case key("INV\n"):
+    case key(Op::inv):
         instruction.op = Op::inv;
         return p + 3;
-    case key("ADD\n"):
+    case key(Op::add):
         instruction.op = Op::add;
         return p + 3;
-    case key("DIV\n"):
+    case key(Op::div):
         instruction.op = Op::div;
         return p + 3;
-    case key("END\n"):
+    case key(Op::end):
         instruction.op = Op::end;
         return p + 3;
-    case key("NUM "):
+    case key(Op::num):
         break;
     default:
         return nullptr;
@@ -141,4 +137,4 @@ inline const char* decode_in_place(const char* p, Instruction& instruction)
     return end;
 }
 
-} // namespace lagrange
+} // namespace lagrange::machine

@@ -1,10 +1,10 @@
-#include "lines.hpp"
+#include "run/lines.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-namespace lagrange {
+namespace lagrange::machine {
 
 LineReader::LineReader(Source& source, std::function<void()> before_wait, std::size_t block)
     : source_(source), before_wait_(std::move(before_wait)),
@@ -56,4 +56,4 @@ std::optional<std::string_view> LineReader::next_line()
     }
 }
 
-} // namespace lagrange
+} // namespace lagrange::machine

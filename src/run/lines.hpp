@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "stream.hpp"
+#include "common/stream.hpp"
 
-namespace lagrange {
+namespace lagrange::machine {
 
 class LineReader {
 public:
@@ -22,8 +22,7 @@ public:
 
     // before_wait runs whenever the reader is about to ask the source for
     // more bytes, which may block.
-    LineReader(Source& source, std::function<void()> before_wait,
-               std::size_t block = std::size_t{1} << 16);
+    LineReader(Source& source, std::function<void()> before_wait, std::size_t block = kBlockSize);
 
     // The unread bytes, then the sentinel and kPadding bytes that may be
     // loaded but are never part of a line.
@@ -49,4 +48,4 @@ private:
     bool ended_ = false;
 };
 
-} // namespace lagrange
+} // namespace lagrange::machine

@@ -12,12 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics.hpp"
-#include "instruction.hpp"
-#include "lines.hpp"
-#include "output.hpp"
+#include "common/diagnostics.hpp"
+#include "common/language.hpp"
+#include "common/output.hpp"
+#include "run/instruction.hpp"
+#include "run/lines.hpp"
+#include "run/messages.hpp"
 
-namespace lagrange {
+namespace lagrange::machine {
 
 // What a program's line shows where it has no value to show.
 inline constexpr std::string_view kErrorMarker = "error";  // a fault
@@ -46,18 +48,18 @@ public:
             if (state_ == State::running)
                 run_usual_lines(lines);
             // Any other line, or any line outside a running program.
-            Instruction instruction;
+            Decoded decoded{Decoded::Kind::instruction, {}};
             std::string_view text;
-            if (const char* newline = decode_in_place(lines.cursor(), instruction)) {
+            if (const char* newline = decode_in_place(lines.cursor(), decoded.instruction)) {
                 lines.consume_through(newline);
             } else if (auto line = lines.next_line()) {
                 text = *line;
-                instruction = decode_line(text);
+                decoded = decode_line(text);
             } else {
                 break;
             }
             ++line_;
-            take(instruction, text);
+            take(decoded, text);
         }
         finish_input();
         return clean_;
@@ -90,42 +92,47 @@ private:
         ended,    // after END, before the empty line that closes the program
     };
 
-    void take(const Instruction& instruction, std::string_view text)
+    void take(const Decoded& decoded, std::string_view text)
     {
         switch (state_) {
         case State::between:
             start_program();
-            execute_line(instruction, text);
+            execute_line(decoded, text);
             break;
         case State::running:
-            execute_line(instruction, text);
+            execute_line(decoded, text);
             break;
         case State::skipping:
-            if (instruction.op == Op::end)
+            if (is(decoded, Op::end))
                 state_ = State::ended;
             break;
         case State::ended:
-            if (instruction.op == Op::empty) {
+            if (decoded.kind == Decoded::Kind::empty) {
                 write_results();
                 state_ = State::between;
             } else {
                 // The line has to begin the next program: this one is over.
-                fault("expected an empty line after END, found " + shown(instruction, text));
+                fault(messages::no_empty_line(shown(decoded, text)));
                 program_faulted_ = true;
                 write_results();
                 state_ = State::between;
-                take(instruction, text);
+                take(decoded, text);
             }
             break;
         }
+    }
+
+    static bool is(const Decoded& decoded, Op op)
+    {
+        return decoded.kind == Decoded::Kind::instruction && decoded.instruction.op == op;
     }
 
     void finish_input()
     {
         if (state_ == State::between)
             return;
-        fault(state_ == State::ended ? "the input ends without the empty line after END"
-                                     : "the input ends inside a program");
+        fault(state_ == State::ended ? messages::kEndsWithoutEmptyLine
+                                     : messages::kEndsInsideProgram);
         program_faulted_ = true;
         write_results();
     }
@@ -141,13 +148,12 @@ private:
         state_ = State::running;
     }
 
-    void execute_line(const Instruction& instruction, std::string_view text)
+    void execute_line(const Decoded& decoded, std::string_view text)
     {
-        const Op op = instruction.op;
-        if (op == Op::empty || op == Op::malformed || op == Op::unknown)
-            bad_line(instruction, text);
+        if (decoded.kind != Decoded::Kind::instruction)
+            bad_line(decoded, text);
         else
-            execute(instruction);
+            execute(decoded.instruction);
     }
 
     // Runs one instruction on every stack. False when the program stops
@@ -163,13 +169,13 @@ private:
             ++depth_;
             return true;
         case Op::inv:
-            if (!needs(1, Op::inv))
+            if (!needs(Op::inv))
                 return false;
             for (Value& v : std::span(level(depth_ - 1), width_))
                 Domain::negate(v);
             return true;
         case Op::dup: {
-            if (!needs(1, Op::dup))
+            if (!needs(Op::dup))
                 return false;
             grow();
             Value* top = level(depth_ - 1);
@@ -179,7 +185,7 @@ private:
             return true;
         }
         case Op::swp: {
-            if (!needs(2, Op::swp))
+            if (!needs(Op::swp))
                 return false;
             Value* below = level(depth_ - 2);
             for (std::size_t k = 0; k < width_; ++k)
@@ -187,7 +193,7 @@ private:
             return true;
         }
         case Op::pop:
-            if (!needs(1, Op::pop))
+            if (!needs(Op::pop))
                 return false;
             --depth_;
             return true;
@@ -202,10 +208,6 @@ private:
         case Op::end:
             end();
             return false;
-        case Op::empty:
-        case Op::malformed:
-        case Op::unknown:
-            break; // never decoded in place
         }
         return false;
     }
@@ -213,7 +215,7 @@ private:
     template <class Step>
     bool binary(Op op, Step step)
     {
-        if (!needs(2, op))
+        if (!needs(op))
             return false;
         Value* below = level(depth_ - 2);
         for (std::size_t k = 0; k < width_; ++k)
@@ -226,7 +228,7 @@ private:
     // the dividend kept, so that the others keep their shape.
     bool divide()
     {
-        if (!needs(2, Op::div))
+        if (!needs(Op::div))
             return false;
         Value* below = level(depth_ - 2);
         for (std::size_t k = 0; k < width_; ++k)
@@ -241,13 +243,13 @@ private:
         if (x_faulted_[k])
             return; // once per program and X
         x_faulted_[k] = true;
-        fault("DIV by zero at X = " + std::string(names_[k]));
+        fault(messages::division_by_zero(names_[k]));
     }
 
     [[gnu::noinline]] void end()
     {
         if (depth_ > 1) {
-            fault("END leaves " + std::to_string(depth_) + " values on the stack, not one");
+            fault(messages::end_leaves(depth_));
             program_faulted_ = true;
         }
         state_ = State::ended;
@@ -275,54 +277,55 @@ private:
         out_.advance(std::copy(text.begin(), text.end(), at));
     }
 
-    bool needs(std::size_t values, Op op)
+    // Whether the stack holds the values `op` takes.
+    bool needs(Op op)
     {
-        if (depth_ >= values) [[likely]]
+        if (depth_ >= operands(op)) [[likely]]
             return true;
-        underflow(values, op);
+        underflow(op);
         return false;
     }
 
-    [[gnu::cold, gnu::noinline]] void underflow(std::size_t values, Op op)
+    [[gnu::cold, gnu::noinline]] void underflow(Op op)
     {
-        fail("stack underflow: " + std::string(op_name(op)) + " needs " + std::to_string(values) +
-             (values == 1 ? " value" : " values") + ", the stack holds " + std::to_string(depth_));
+        fail(messages::underflow(mnemonic(op), operands(op), depth_));
     }
 
-    [[gnu::cold, gnu::noinline]] void bad_line(const Instruction& instruction,
-                                               std::string_view text)
+    [[gnu::cold, gnu::noinline]] void bad_line(const Decoded& decoded, std::string_view text)
     {
-        switch (instruction.op) {
-        case Op::empty:
-            fail("an empty line where an instruction belongs");
+        switch (decoded.kind) {
+        case Decoded::Kind::empty:
+            fail(messages::kEmptyLine);
             break;
-        case Op::malformed:
-            fail("malformed number in " + shown(instruction, text));
+        case Decoded::Kind::malformed:
+            fail(messages::malformed_number(shown(decoded, text)));
             break;
         default:
-            fail("unknown instruction " + shown(instruction, text));
+            fail(messages::unknown_instruction(shown(decoded, text)));
             break;
         }
     }
 
     // A fault of the whole program: the rest of it up to END is skipped.
-    void fail(const std::string& message)
+    void fail(std::string_view message)
     {
         fault(message);
         program_faulted_ = true;
         state_ = State::skipping;
     }
 
-    [[gnu::cold, gnu::noinline]] void fault(const std::string& message)
+    [[gnu::cold, gnu::noinline]] void fault(std::string_view message)
     {
         clean_ = false;
-        report(err_, "lagrange-run", "line " + std::to_string(line_) + ": " + message);
+        report(err_, messages::kProgram, messages::at_line(line_, message));
     }
 
-    static std::string shown(const Instruction& instruction, std::string_view text)
+    // A line decoded in place has no text at hand, and is an instruction.
+    static std::string shown(const Decoded& decoded, std::string_view text)
     {
-        return text.empty() && instruction.op != Op::empty ? std::string(op_name(instruction.op))
-                                                           : describe_line(text);
+        return text.empty() && decoded.kind != Decoded::Kind::empty
+                   ? std::string(mnemonic(decoded.instruction.op))
+                   : describe_line(text);
     }
 
     // Makes room for one more value on every stack.
@@ -354,4 +357,4 @@ private:
     bool clean_ = true;
 };
 
-} // namespace lagrange
+} // namespace lagrange::machine

@@ -4,16 +4,16 @@
 
 #include <unistd.h>
 
-#include "gmp_memory.hpp"
-#include "run.hpp"
-#include "stream.hpp"
+#include "common/gmp_memory.hpp"
+#include "common/stream.hpp"
+#include "run/run.hpp"
 
 int main(int argc, char* argv[])
 {
     std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    lagrange::throw_when_gmp_runs_out();
+    lagrange::install_gmp_memory();
     lagrange::FdSource in(STDIN_FILENO);
     lagrange::FdSink out(STDOUT_FILENO);
     lagrange::FdSink err(STDERR_FILENO);
-    return lagrange::run_machine(args, in, out, err);
+    return lagrange::machine::run_machine(args, in, out, err);
 }

@@ -1,25 +1,25 @@
-#include "run.hpp"
+#include "run/run.hpp"
 
 #include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "command_line.hpp"
-#include "copyright.hpp"
-#include "diagnostics.hpp"
-#include "float.hpp"
-#include "integer.hpp"
-#include "lines.hpp"
-#include "machine.hpp"
-#include "output.hpp"
-#include "rational.hpp"
+#include "common/diagnostics.hpp"
+#include "common/output.hpp"
+#include "common/quote.hpp"
+#include "common/version.hpp"
+#include "run/command_line.hpp"
+#include "run/float_domain.hpp"
+#include "run/integer_domain.hpp"
+#include "run/lines.hpp"
+#include "run/machine.hpp"
+#include "run/messages.hpp"
+#include "run/rational_domain.hpp"
 
-namespace lagrange {
+namespace lagrange::machine {
 
 namespace {
-
-constexpr std::string_view kName = "lagrange-run";
 
 constexpr std::string_view kUsage =
     "usage: lagrange-run [--help | --version] [--domain=DOMAIN] X... < programs > values\n"
@@ -45,12 +45,12 @@ constexpr std::string_view kUsage =
 
 void complain(Sink& err, std::string_view message)
 {
-    report(err, kName, message);
+    report(err, messages::kProgram, message);
 }
 
 int usage_error(Sink& err, const std::string& message)
 {
-    complain(err, message + "\nTry 'lagrange-run --help' for more information.");
+    complain(err, messages::with_help_hint(message));
     return 2;
 }
 
@@ -63,8 +63,7 @@ int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& 
     for (std::string_view name : names) {
         auto x = Domain::parse(name);
         if (!x)
-            return usage_error(err, "malformed X '" + std::string(name) + "' for the " +
-                                        std::string(domain_name(kind)) + " domain");
+            return usage_error(err, messages::malformed_x(quote(name), domain_name(kind)));
         xs.push_back(std::move(*x));
     }
     Domain domain;
@@ -79,7 +78,7 @@ int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& 
         return clean ? 0 : 1;
     } catch (const std::bad_alloc&) {
         // The lines of the programs already finished go out first.
-        return flush_and_report(output, err, kName, "out of memory");
+        return flush_and_report(output, err, messages::kProgram, lagrange::messages::kOutOfMemory);
     } catch (const std::system_error& failed) {
         complain(err, failed.what()); // the output or the input itself failed
         return 1;
@@ -93,10 +92,9 @@ int run_machine(std::span<const std::string_view> args, Source& in, Sink& out, S
     const CommandLine line = parse_command_line(args);
     switch (line.action) {
     case CommandLine::Action::help:
-        return write_or_report(out, err, kName, kUsage);
+        return write_or_report(out, err, messages::kProgram, kUsage);
     case CommandLine::Action::version:
-        return write_or_report(out, err, kName,
-                               "lagrange-run " LAGRANGE_VERSION "\n" + std::string(kCopyright));
+        return write_or_report(out, err, messages::kProgram, version_text(messages::kProgram));
     case CommandLine::Action::fail:
         return usage_error(err, line.error);
     case CommandLine::Action::run:
@@ -113,4 +111,4 @@ int run_machine(std::span<const std::string_view> args, Source& in, Sink& out, S
     return 2;
 }
 
-} // namespace lagrange
+} // namespace lagrange::machine

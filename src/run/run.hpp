@@ -5,13 +5,13 @@
 #include <span>
 #include <string_view>
 
-#include "stream.hpp"
+#include "common/stream.hpp"
 
-namespace lagrange {
+namespace lagrange::machine {
 
 // Handles the command line `args` (without the program's name), then runs
 // the programs of `in` and writes their values to `out`, with diagnostics
 // on `err`. Returns the exit status.
 int run_machine(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err);
 
-} // namespace lagrange
+} // namespace lagrange::machine

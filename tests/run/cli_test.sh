@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # lagrange-run built, through real file descriptors: exit statuses, a full
 # disk, unreadable input, a line handed on while the input is still open,
-# and installing it with its manual page in the same package as lagrange.
+# memory that stays flat and memory that runs out.
 set -u
-export tool=$1 lagrange=$2 build=$3 version=$4
-source "$(dirname "$0")/../cli_helpers.sh"
+export tool=$1 lagrange=$2
+source "$(dirname "$0")/../support/cli_helpers.sh"
 
 # The machine, run through $LAGRANGE_WRAPPER (memcheck) when the suite asks.
 machine() {
@@ -28,7 +28,7 @@ expect 2 '^lagrange-run: no X given$' 'machine </dev/null'
 expect 2 "^lagrange-run: malformed X '1/0' for the rational domain$" 'machine 1/0 </dev/null'
 [ ! -s "$work/out" ] || fail "a bad command line wrote to standard output"
 expect 0 '' 'machine --version'
-[ "$(head -n 1 "$work/out")" = "lagrange-run $version" ] || fail "--version: $(cat "$work/out")"
+grep -Eq '^lagrange-run [0-9]+\.[0-9]+\.[0-9]+$' <(head -n 1 "$work/out") || fail "--version: $(cat "$work/out")"
 
 # A program's line goes out while the input is still open: the machine
 # hands it on before it waits for more.
@@ -67,30 +67,6 @@ if [ -z "${ASAN_OPTIONS+set}${LAGRANGE_WRAPPER:+set}" ]; then
     { printf 'POP\nNUM 5\nEND\n\nPOP\nNUM 2\n'; for _ in $(seq 1 32); do printf 'DUP\nMUL\n'; done; printf 'END\n\n'; } >"$work/vast"
     expect 1 '^lagrange-run: out of memory$' 'ulimit -v 200000 && machine 1 <"$work/vast"'
     [ "$(cat "$work/out")" = 5 ] || fail "the value finished before memory ran out is lost: '$(cat "$work/out")'"
-fi
-
-# Installed beside lagrange, with its manual page, by cmake --install and
-# by the .deb; the page renders cleanly and its synopsis is --help's.
-cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install failed"
-page=$work/prefix/share/man/man1/lagrange-run.1.gz
-[ -x "$work/prefix/bin/lagrange-run" ] || fail "no executable at bin/lagrange-run"
-[ -f "$page" ] || fail "no manual page at share/man/man1/lagrange-run.1.gz"
-# Hardened as lagrange is: relocations read-only and bound at start.
-readelf -d "$work/prefix/bin/lagrange-run" | grep -q BIND_NOW || fail "lagrange-run is not linked with -z now"
-warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
-synopsis=$(MANWIDTH=200 man -l "$page" 2>/dev/null | sed -n '/^SYNOPSIS/{n;p;q}' | sed 's/^ *//')
-usage=$("$tool" --help | sed -n '1s/^usage: //p')
-[ -n "$usage" ] && [ "$synopsis" = "$usage" ] || fail "synopsis '$synopsis' is not --help's '$usage'"
-(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null) || fail "cpack -G DEB failed"
-deb=$(ls "$work"/lagrange_"$version"_*.deb 2>/dev/null | head -n 1)
-if [ -z "$deb" ]; then
-    fail "no .deb for version $version"
-else
-    contents=$(dpkg-deb -c "$deb")
-    for file in ./usr/bin/lagrange-run ./usr/share/man/man1/lagrange-run.1.gz; do
-        grep -q " $file\$" <<<"$contents" || fail "the .deb lacks $file"
-    done
 fi
 
 finish "lagrange-run cli"

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "command_line.hpp"
-#include "harness.hpp"
+#include "common/version.hpp"
+#include "run/command_line.hpp"
+#include "support/machine_harness.hpp"
 
 namespace {
 
-using lagrange::CommandLine;
-using lagrange::DomainKind;
-using lagrange::parse_command_line;
+using lagrange::machine::CommandLine;
+using lagrange::machine::DomainKind;
+using lagrange::machine::parse_command_line;
 using lagrange::testing::run_programs;
 
 const std::string kTry = "\nTry 'lagrange-run --help' for more information.\n";
@@ -84,8 +85,7 @@ TEST(CommandLine, HelpAndVersion)
 
     auto version = run_programs("", {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "lagrange-run " LAGRANGE_VERSION "\nCopyright (c) 2026 The lagrange "
-                           "authors. License: MIT <https://opensource.org/licenses/MIT>.\n");
+    EXPECT_EQ(version.out, lagrange::version_text("lagrange-run"));
     // The first of them wins, whatever follows.
     EXPECT_EQ(run_programs("", {"--version", "--frobnicate"}).status, 0);
 }

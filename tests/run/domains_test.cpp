@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
+#include "support/machine_harness.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
+#include "support/machine_harness.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "rational.hpp"
+#include "run/rational_domain.hpp"
 
 namespace {
 
@@ -62,7 +62,7 @@ bool refuse_each_request(Step step)
 
 TEST(GmpMemory, ARefusedRequestLeavesRationalValuesWhole)
 {
-    using lagrange::RationalDomain;
+    using lagrange::machine::RationalDomain;
     const auto a = RationalDomain::parse("-123456789012345678901234567890123/7");
     const auto b = RationalDomain::parse("98765432109876543210987654321/1234567890123456789013");
     ASSERT_TRUE(a && b && a->is_big() && b->is_big());

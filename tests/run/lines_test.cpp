@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
-#include "lines.hpp"
+#include "run/lines.hpp"
+#include "support/machine_harness.hpp"
 
 namespace {
 
-using lagrange::LineReader;
 using lagrange::Source;
+using lagrange::machine::LineReader;
 using lagrange::testing::MemorySource;
 using lagrange::testing::run_programs;
 using lagrange::testing::StringSink;
@@ -104,7 +104,7 @@ TEST(Streaming, EachProgramsLineGoesOutBeforeTheNextRead)
     StringSink err;
     Pieces in({"NUM 1\nADD\nEND\n\nDUP\n", "MUL\nEND\n\n", "POP\nEND\n\n"}, out);
     const std::vector<std::string_view> args{"4"};
-    EXPECT_EQ(lagrange::run_machine(args, in, out, err), 0);
+    EXPECT_EQ(lagrange::machine::run_machine(args, in, out, err), 0);
     EXPECT_EQ(out.text, "5\n16\nnone\n");
     EXPECT_EQ(in.seen, (std::vector<std::string>{"", "5\n", "5\n16\n", "5\n16\nnone\n"}));
 }

@@ -1,0 +1,134 @@
+// The instruction writer: the lines of the stack machine's language, as
+// common/language.hpp states it.
+//
+// Each writer stores its text at `at` and returns the end of it. It may
+// store a few bytes past that end, never more than the room named beside
+// it, which the caller must have.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "common/language.hpp"
+#include "lagrange/decimal.hpp"
+#include "lagrange/integer.hpp"
+
+namespace lagrange {
+
+inline char* put(char* at, std::string_view text)
+{
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// The lines of several bare instructions, one after another.
+template <Op... ops>
+inline constexpr auto kJoinedLines = [] {
+    std::array<char, (line_of(ops).size() + ...)> text{};
+    std::size_t at = 0;
+    for (const Op op : {ops...})
+        for (const char c : line_of(op))
+            text[at++] = c;
+    return text;
+}();
+
+template <Op... ops>
+inline constexpr std::string_view kLines{kJoinedLines<ops...>.data(), kJoinedLines<ops...>.size()};
+
+// The bare instructions a program is made of, each a line of four bytes,
+// and the END line with the empty line that closes every program.
+inline constexpr std::string_view kDup = kLines<Op::dup>;
+inline constexpr std::string_view kPop = kLines<Op::pop>;
+inline constexpr std::string_view kAdd = kLines<Op::add>;
+inline constexpr std::string_view kMul = kLines<Op::mul>;
+inline constexpr std::string_view kDiv = kLines<Op::div>;
+inline constexpr std::string_view kSubSwp = kLines<Op::sub, Op::swp>;
+inline constexpr std::string_view kMulSwp = kLines<Op::mul, Op::swp>;
+inline constexpr std::string_view kClose = kProgramClose;
+
+// Puts `times` copies of a four-byte line, each a single store.
+inline char* put_repeated(char* at, std::string_view line, std::size_t times)
+{
+    for (; times != 0; --times)
+        at = put(at, line.substr(0, 4));
+    return at;
+}
+
+inline constexpr std::string_view kNum = line_of(Op::num);
+inline constexpr std::string_view kInvTail = "\nINV\n"; // ends NUM and adds INV
+static_assert(kInvTail.substr(1) == line_of(Op::inv));
+
+// The most digits of a magnitude num takes as a number (2^64 - 1 has 20),
+// and of a 32-bit one. Kept digits are stored eight bytes at once.
+inline constexpr std::size_t kMaxDigits = 20;
+inline constexpr std::size_t kMaxDigits32 = 10;
+static_assert(sizeof(ShortDigits::packed) <= kMaxDigits32);
+
+// Stores kept digits whole; returns their end.
+inline char* put_digits(char* at, ShortDigits digits)
+{
+    std::memcpy(at, &digits.packed, sizeof digits.packed);
+    return at + digits.size();
+}
+
+// num: the machine's literals as num writes them have no sign, so a
+// negative number is its magnitude followed by INV. The magnitude comes as
+// a number or, when too large for one, as its decimal digits; room for
+// the latter is num_room(how many).
+inline constexpr std::size_t num_room(std::size_t digits)
+{
+    return kNum.size() + digits + kInvTail.size();
+}
+
+inline constexpr std::size_t kNumRoom = num_room(kMaxDigits);
+
+inline char* num_end(char* at, bool negative)
+{
+    put(at, kInvTail); // INV is kept only for a negative number
+    return at + (negative ? kInvTail.size() : 1);
+}
+
+inline char* num(char* at, bool negative, std::uint64_t magnitude)
+{
+    at = put(at, kNum);
+    // Nearly every magnitude fits in 32 bits, which format faster.
+    char* end = magnitude >> 32 == 0 ? put_decimal(at, static_cast<std::uint32_t>(magnitude))
+                                     : put_decimal(at, magnitude);
+    return num_end(end, negative);
+}
+
+inline char* num(char* at, bool negative, std::string_view magnitude)
+{
+    return num_end(put(put(at, kNum), magnitude), negative);
+}
+
+// A number that was read, from its digits where the reader kept them.
+inline char* num(char* at, Integer v)
+{
+    if (v.digits.empty())
+        return num(at, v.value < 0, magnitude_of(v.value));
+    return num_end(put_digits(put(at, kNum), v.digits), v.value < 0);
+}
+
+// The value line: v with its sign, as the literal of a single NUM line.
+// The sign takes one byte, and a 32-bit magnitude at most ten.
+inline constexpr std::size_t kValueRoom = kNum.size() + 1 + kMaxDigits32 + 1;
+static_assert(kValueRoom >= kNum.size() + 1 + sizeof(ShortDigits::packed) + 1,
+              "the kept digits are stored whole after the sign");
+
+inline char* value_line(char* at, Integer v)
+{
+    at = put(at, kNum);
+    if (v.digits.empty()) {
+        at = put_decimal(at, v.value);
+    } else {
+        *at = '-'; // kept only for a negative number
+        at = put_digits(at + (v.value < 0 ? 1 : 0), v.digits);
+    }
+    return put(at, "\n");
+}
+
+} // namespace lagrange

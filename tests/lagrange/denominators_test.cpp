@@ -1,0 +1,175 @@
+// Every D_i the denominators give, against the product of the differences
+// formed one factor at a time in exact arithmetic.
+#include "lagrange/denominators.hpp"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lagrange::Denominator;
+using lagrange::Denominators;
+
+mpz_class naive_product(const std::vector<std::int32_t>& x, std::size_t i)
+{
+    mpz_class product = 1;
+    for (std::size_t j = 0; j < x.size(); ++j)
+        if (j != i)
+            product *= mpz_class(std::to_string(std::int64_t{x[i]} - x[j]));
+    return product;
+}
+
+mpz_class value_of(const Denominator& d)
+{
+    mpz_class magnitude = d.digits.empty() ? mpz_class(std::to_string(d.magnitude))
+                                           : mpz_class(std::string(d.digits));
+    return d.negative ? mpz_class(-magnitude) : magnitude;
+}
+
+// D_i, the way the layout asks for it.
+Denominator denominator(Denominators& denominators, std::size_t i)
+{
+    return denominators.fit() ? denominators.narrow(i) : denominators.wide(i);
+}
+
+// Checks every D_i of the case; `wide` says whether the case is past 64 bits.
+void expect_exact(Denominators& denominators, const std::vector<std::int32_t>& x, bool wide)
+{
+    denominators.start(x);
+    EXPECT_EQ(denominators.most_digits() != 0, wide) << x.size() << " points";
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const Denominator d = denominator(denominators, i);
+        const mpz_class expected = naive_product(x, i);
+        ASSERT_EQ(value_of(d), expected) << "D_" << i << " of " << x.size() << " points";
+        if (expected == 0) {
+            EXPECT_FALSE(d.negative);
+            EXPECT_EQ(d.magnitude, 0U) << "a zero denominator is the number 0";
+            EXPECT_TRUE(d.digits.empty());
+        }
+        if (!d.digits.empty()) {
+            EXPECT_NE(d.digits[0], '0') << "no leading zero";
+            EXPECT_LE(d.digits.size(), denominators.most_digits());
+        }
+    }
+}
+
+std::vector<std::int32_t> distinct_random(std::mt19937_64& random, std::size_t n, std::int32_t low,
+                                          std::int32_t high)
+{
+    std::uniform_int_distribution<std::int32_t> pick(low, high);
+    std::set<std::int32_t> used;
+    std::vector<std::int32_t> x;
+    while (x.size() < n)
+        if (std::int32_t v = pick(random); used.insert(v).second)
+            x.push_back(v);
+    return x;
+}
+
+std::vector<std::int32_t> consecutive(std::int32_t first, std::size_t n)
+{
+    std::vector<std::int32_t> x(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = first + static_cast<std::int32_t>(i);
+    return x;
+}
+
+// On either side of 64 bits: -2^31, 0, 2^31 - 1 give D_0 = 2^63 - 2^31,
+// which fits; with 1 in the middle D_0 is 2^63 + 2^31 - 1, which does not.
+TEST(Denominators, AtTheEdgeOf64Bits)
+{
+    const std::int32_t low = INT32_MIN;
+    const std::int32_t high = INT32_MAX;
+    const struct {
+        std::vector<std::int32_t> x;
+        bool wide;
+    } cases[] = {
+        {{low, 0, high}, false},        {{low, 1, high}, true},      {{low, -1, high}, false},
+        {{-high, 0, high}, false},      {{high, 0, low, -3}, true},  {{low, high}, false},
+        {{0, 1 << 21, 1 << 22}, false}, {consecutive(0, 20), false}, {consecutive(0, 22), true},
+        {consecutive(-10, 21), false},
+    };
+    Denominators denominators;
+    for (const auto& c : cases)
+        expect_exact(denominators, c.x, c.wide);
+}
+
+// Cases of a few hundred points, with differences of every width: over the
+// whole range, close together, a cluster with far outliers, and runs of
+// consecutive x, whose D_i are +-i!(n-1-i)!. One Denominators serves all,
+// larger and smaller by turns, as a run's cases would.
+TEST(Denominators, WideCasesAreExact)
+{
+    std::mt19937_64 random(16122026);
+    std::vector<std::int32_t> clustered = distinct_random(random, 150, -500, 500);
+    clustered.insert(clustered.begin() + 40, INT32_MIN);
+    clustered.push_back(INT32_MAX);
+    clustered.insert(clustered.begin() + 7, 1 << 30);
+    const std::vector<std::int32_t> cases[] = {
+        distinct_random(random, 300, INT32_MIN, INT32_MAX),
+        distinct_random(random, 40, INT32_MIN, INT32_MAX),
+        consecutive(0, 400),
+        clustered,
+        distinct_random(random, 250, -100000, 100000),
+        consecutive(INT32_MAX - 99, 100),
+        distinct_random(random, 3, -1000, 1000),
+        distinct_random(random, 450, INT32_MIN, INT32_MAX),
+    };
+    Denominators denominators;
+    for (const auto& x : cases)
+        expect_exact(denominators, x, x.size() > 3);
+}
+
+// A wide case with an x given twice: the two D_i it zeroes are the number
+// 0, and the rest are still exact.
+TEST(Denominators, ARepeatedXInAWideCaseGivesZero)
+{
+    std::mt19937_64 random(3);
+    std::vector<std::int32_t> x = distinct_random(random, 60, INT32_MIN, INT32_MAX);
+    x.push_back(x[17]);
+    Denominators denominators;
+    expect_exact(denominators, x, true);
+    EXPECT_EQ(denominator(denominators, 17).magnitude, 0U);
+    EXPECT_EQ(denominator(denominators, 60).magnitude, 0U);
+}
+
+// Memory that GMP cannot get is std::bad_alloc, as anywhere else in the
+// tool, not GMP's message and abort. AddressSanitizer stops the run at a
+// request this large before malloc can refuse it.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LAGRANGE_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LAGRANGE_ADDRESS_SANITIZER)
+constexpr bool kRefusalsReachMalloc = false;
+#else
+constexpr bool kRefusalsReachMalloc = true;
+#endif
+
+TEST(Denominators, GmpThrowsWhenMemoryRunsOut)
+{
+    if (!kRefusalsReachMalloc)
+        GTEST_SKIP() << "AddressSanitizer ends the run at such a request";
+    const Denominators denominators;
+    void* (*allocate)(std::size_t) = nullptr;
+    void* (*reallocate)(void*, std::size_t, std::size_t) = nullptr;
+    mp_get_memory_functions(&allocate, &reallocate, nullptr);
+    const std::size_t too_much = std::size_t{1} << 62; // no machine has it
+    EXPECT_THROW(allocate(too_much), std::bad_alloc);
+    void* block = allocate(64);
+    EXPECT_THROW(reallocate(block, 64, too_much), std::bad_alloc);
+    block = reallocate(block, 64, 128); // still the caller's after the refusal
+    void (*release)(void*, std::size_t) = nullptr;
+    mp_get_memory_functions(nullptr, nullptr, &release);
+    release(block, 128);
+}
+
+} // namespace

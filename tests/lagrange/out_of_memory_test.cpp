@@ -1,0 +1,81 @@
+// Memory running out while a case is written: the message says whether
+// the last program was cut short. Memory is made to run out where the
+// output leaves its buffer, the one place a case of many points still
+// allocates or calls out once its first byte is written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/harness.hpp"
+
+namespace {
+
+using lagrange::testing::MemorySource;
+using lagrange::testing::occurrences;
+
+// Takes every write but the `fail_at`-th, which finds no memory.
+class FailingSink final : public lagrange::Sink {
+public:
+    explicit FailingSink(int fail_at) : fail_at_(fail_at) {}
+
+    void write(std::string_view bytes) override
+    {
+        if (++writes_ == fail_at_)
+            throw std::bad_alloc();
+        text.append(bytes);
+    }
+
+    std::string text;
+
+private:
+    int fail_at_;
+    int writes_ = 0;
+};
+
+// A case of `n` consecutive x from `first`: wide denominators from 22
+// points on.
+std::string consecutive_case(std::int32_t first, int n)
+{
+    std::string text = std::to_string(n);
+    for (int i = 0; i < n; ++i)
+        text += ' ' + std::to_string(first + i) + " 5";
+    return text + '\n';
+}
+
+TEST(OutOfMemory, TheMessageSaysWhetherTheLastProgramIsCutShort)
+{
+    const std::string finished = "POP\nNUM 7\nEND\n\n"; // the program of "1 0 7"
+    const struct {
+        const char* what;
+        std::string second_case;
+        int fail_at;
+        bool cut_short;
+    } cases[] = {
+        // 300 points fill the 64 KiB buffer several times over, so the
+        // second write comes in the middle of their program.
+        {"mid-program", consecutive_case(-1000000, 300), 2, true},
+        // A term of 4,000 points is larger than the buffer, which makes
+        // room for it, writing out what it holds, before the first term.
+        {"before the first byte", consecutive_case(0, 4000), 1, false},
+    };
+    for (const auto& c : cases) {
+        const std::string input = "1 0 7\n" + c.second_case + "0\n";
+        MemorySource in(input);
+        FailingSink out(c.fail_at);
+        lagrange::testing::StringSink err;
+        const int status = lagrange::run({}, in, out, err);
+        EXPECT_EQ(status, 1) << c.what;
+        EXPECT_EQ(err.text, c.cut_short ? "lagrange: out of memory; the last program is cut short\n"
+                                        : "lagrange: out of memory\n")
+            << c.what;
+        ASSERT_TRUE(out.text.starts_with(finished)) << c.what;
+        EXPECT_EQ(occurrences(out.text, "END\n"), 1U) << c.what;
+        EXPECT_EQ(out.text.size() > finished.size(), c.cut_short) << c.what;
+    }
+}
+
+} // namespace
