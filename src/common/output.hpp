@@ -1,9 +1,10 @@
 // The output buffer: finished text waits here and leaves in large writes.
-// Each piece of a program is formatted straight into the buffer, so that
+// Each piece of output is formatted straight into the buffer, so that
 // writing a line costs little more than storing its bytes.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -23,26 +24,58 @@ public:
     // term of a case with very many points.
     std::span<char> room(std::size_t size)
     {
-        if (size > static_cast<std::size_t>(limit_ - at_)) {
-            flush();
-            if (size > static_cast<std::size_t>(limit_ - at_))
-                make_buffer(size);
-        }
+        if (size > static_cast<std::size_t>(limit_ - at_)) [[unlikely]]
+            make_room(size);
         return {at_, limit_};
     }
 
     void advance(char* end) { at_ = end; }
 
-    // Hands everything written so far to the sink.
+    // What is written from here until end_whole() goes out whole or not at
+    // all: flush() hands on only what comes before it, so a run that ends
+    // in the middle leaves nothing of it behind.
+    void begin_whole() { whole_from_ = static_cast<std::size_t>(at_ - buffer_.get()); }
+    void end_whole() { whole_from_ = kNone; }
+
+    // Hands everything finished so far to the sink.
     void flush()
     {
-        if (at_ != buffer_.get()) {
-            sink_.write({buffer_.get(), static_cast<std::size_t>(at_ - buffer_.get())});
-            at_ = buffer_.get();
-        }
+        const std::size_t finished =
+            whole_from_ == kNone ? static_cast<std::size_t>(at_ - buffer_.get()) : whole_from_;
+        if (finished == 0)
+            return;
+        sink_.write({buffer_.get(), finished});
+        keep_unfinished(buffer_.get(), finished);
     }
 
 private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // Flushes, then grows the buffer if the piece still finds no room.
+    void make_room(std::size_t size)
+    {
+        flush();
+        if (size <= static_cast<std::size_t>(limit_ - at_))
+            return;
+        // The old buffer stays whole until the new one is had.
+        const std::size_t unfinished = static_cast<std::size_t>(at_ - buffer_.get());
+        auto bigger = std::make_unique_for_overwrite<char[]>(unfinished + size);
+        std::memcpy(bigger.get(), buffer_.get(), unfinished);
+        buffer_ = std::move(bigger);
+        at_ = buffer_.get() + unfinished;
+        limit_ = at_ + size;
+    }
+
+    // Moves what follows the first `finished` bytes of `from` to the front.
+    void keep_unfinished(const char* from, std::size_t finished)
+    {
+        const std::size_t unfinished = static_cast<std::size_t>(at_ - from) - finished;
+        std::memmove(buffer_.get(), from + finished, unfinished);
+        at_ = buffer_.get() + unfinished;
+        if (whole_from_ != kNone)
+            whole_from_ = 0;
+    }
+
     // Only bytes written are ever read back, so the buffer is not cleared:
     // clearing it cost as much as the rest of the tool's start-up.
     void make_buffer(std::size_t size)
@@ -56,6 +89,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     char* at_ = nullptr;    // where the next byte goes
     char* limit_ = nullptr; // the end of the buffer
+    std::size_t whole_from_ = kNone; // where a piece that goes out whole began
 };
 
 } // namespace lagrange

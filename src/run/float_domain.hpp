@@ -16,9 +16,9 @@ class FloatDomain {
 public:
     using Value = double;
 
-    // X as written on the command line: a decimal number such as 2.5 or
-    // -1e-3, or p/q with integers p and q, q not 0, which is p divided by q
-    // in double arithmetic.
+    // X as written on the command line (run/x_text.hpp), rounded to the
+    // nearest double as a NUM operand with the same digits is; p/q is p
+    // divided by q in double arithmetic.
     static std::optional<Value> parse(std::string_view text);
 
     // A NUM operand rounds to the nearest double, or to an infinity beyond
@@ -36,6 +36,7 @@ public:
     void push_literal(Value& to) const { to = literal_; }
 
     static void copy(Value& to, const Value& from) { to = from; }
+    static void drop(Value& /*v*/) {}
     static void swap(Value& a, Value& b) { std::swap(a, b); }
     static void negate(Value& a) { a = -a; }
     static void add(Value& a, const Value& b) { a += b; }

@@ -92,34 +92,64 @@ private:
         ended,    // after END, before the empty line that closes the program
     };
 
+    // Programs are separated by empty lines, and every program gets its own
+    // line of output, even in a damaged stream: a fault skips the rest of
+    // its program up to the next separator, and no further.
     void take(const Decoded& decoded, std::string_view text)
     {
         switch (state_) {
         case State::between:
             start_program();
-            execute_line(decoded, text);
+            if (separates(decoded, text))
+                end_faulty_program(decoded, text); // an empty program
+            else
+                execute_line(decoded, text);
             break;
         case State::running:
-            execute_line(decoded, text);
+            if (separates(decoded, text))
+                end_faulty_program(decoded, text); // its END is missing
+            else
+                execute_line(decoded, text);
             break;
         case State::skipping:
-            if (is(decoded, Op::end))
+            if (separates(decoded, text))
+                end_program();
+            else if (is(decoded, Op::end))
                 state_ = State::ended;
             break;
         case State::ended:
             if (decoded.kind == Decoded::Kind::empty) {
-                write_results();
-                state_ = State::between;
+                end_program();
+            } else if (separates(decoded, text)) {
+                end_faulty_program(decoded, text);
             } else {
                 // The line has to begin the next program: this one is over.
                 fault(messages::no_empty_line(shown(decoded, text)));
                 program_faulted_ = true;
-                write_results();
-                state_ = State::between;
+                end_program();
                 take(decoded, text);
             }
             break;
         }
+    }
+
+    // An empty line, or one that holds only the carriage return of a CRLF
+    // stream, which is refused but still separates its programs.
+    static bool separates(const Decoded& decoded, std::string_view text)
+    {
+        return decoded.kind == Decoded::Kind::empty || text == "\r";
+    }
+
+    void end_faulty_program(const Decoded& decoded, std::string_view text)
+    {
+        bad_line(decoded, text);
+        end_program();
+    }
+
+    void end_program()
+    {
+        write_results();
+        state_ = State::between;
     }
 
     static bool is(const Decoded& decoded, Op op)
@@ -139,6 +169,9 @@ private:
 
     void start_program()
     {
+        // What a program that faulted left on its stack is no longer used.
+        for (std::size_t depth = 1; depth < depth_; ++depth)
+            drop_level(depth);
         depth_ = 1;
         for (std::size_t k = 0; k < width_; ++k) {
             Domain::copy(slots_[k], xs_[k]);
@@ -196,6 +229,7 @@ private:
             if (!needs(Op::pop))
                 return false;
             --depth_;
+            drop_level(depth_);
             return true;
         case Op::add:
             return binary(Op::add, [this](Value& a, const Value& b) { domain_.add(a, b); });
@@ -221,6 +255,7 @@ private:
         for (std::size_t k = 0; k < width_; ++k)
             step(below[k], below[width_ + k]);
         --depth_;
+        drop_level(depth_);
         return true;
     }
 
@@ -235,6 +270,7 @@ private:
             if (!domain_.divide(below[k], below[width_ + k]))
                 divided_by_zero(k);
         --depth_;
+        drop_level(depth_);
         return true;
     }
 
@@ -256,8 +292,11 @@ private:
     }
 
     // One value per X, or a marker where there is none.
+    // The program's line goes out whole: if memory runs out while it is
+    // written, none of it does.
     void write_results()
     {
+        out_.begin_whole();
         for (std::size_t k = 0; k < width_; ++k) {
             if (k > 0)
                 put(" ");
@@ -269,6 +308,7 @@ private:
                 Domain::print(out_, slots_[k]);
         }
         put("\n");
+        out_.end_whole();
     }
 
     void put(std::string_view text)
@@ -293,6 +333,10 @@ private:
 
     [[gnu::cold, gnu::noinline]] void bad_line(const Decoded& decoded, std::string_view text)
     {
+        if (text.ends_with('\r')) {
+            fail(messages::kCarriageReturn);
+            return;
+        }
         switch (decoded.kind) {
         case Decoded::Kind::empty:
             fail(messages::kEmptyLine);
@@ -326,6 +370,13 @@ private:
         return text.empty() && decoded.kind != Decoded::Kind::empty
                    ? std::string(mnemonic(decoded.instruction.op))
                    : describe_line(text);
+    }
+
+    // The values at `depth` are no longer used.
+    void drop_level(std::size_t depth)
+    {
+        for (Value& v : std::span(level(depth), width_))
+            Domain::drop(v);
     }
 
     // Makes room for one more value on every stack.

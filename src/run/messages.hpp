@@ -35,6 +35,8 @@ inline std::string end_leaves(std::size_t values)
 }
 
 inline constexpr std::string_view kEmptyLine = "an empty line where an instruction belongs";
+inline constexpr std::string_view kCarriageReturn =
+    "the line ends with a carriage return; programs use LF line ends";
 
 inline std::string malformed_number(std::string_view line)
 {
@@ -74,6 +76,16 @@ inline std::string malformed_x(std::string_view x, std::string_view domain)
 {
     return "malformed X " + std::string(x) + " for the " + std::string(domain) + " domain";
 }
+
+inline std::string not_whole(std::string_view x)
+{
+    return "X " + std::string(x) +
+           " is not a whole number, as the integer domain needs; --domain=rational takes it";
+}
+
+// Follows malformed_x for an X that names a file or holds no digit.
+inline constexpr std::string_view kProgramsOnStandardInput =
+    "\nlagrange-run reads its programs on standard input: lagrange-run X... < programs";
 
 // A mistake on the command line, with a second line that says where to look.
 inline std::string with_help_hint(std::string_view message)

@@ -1,13 +1,12 @@
 #include "run/rational_domain.hpp"
 
-#include "common/numbers.hpp"
-
-#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <numeric>
 #include <string>
+
+#include "common/numbers.hpp"
+#include "run/x_text.hpp"
 
 namespace lagrange::machine {
 
@@ -19,7 +18,7 @@ __extension__ using Wide = __int128;
 __extension__ using UWide = unsigned __int128;
 
 // A word-sized result, if its parts fit: zero always as 0/1.
-bool fit(RationalDomain::Value& to, Wide num, UWide den)
+bool fit(RationalWords& to, Wide num, UWide den)
 {
     if (num < std::numeric_limits<std::int64_t>::min() ||
         num > std::numeric_limits<std::int64_t>::max() ||
@@ -33,7 +32,7 @@ bool fit(RationalDomain::Value& to, Wide num, UWide den)
 // n1/d1 * n2/d2 with both in lowest terms: each numerator shares no factor
 // with its own denominator, so dividing out the two cross factors leaves
 // the product in lowest terms.
-bool multiply_words(RationalDomain::Value& to, bool negative, std::uint64_t n1, std::uint64_t d1,
+bool multiply_words(RationalWords& to, bool negative, std::uint64_t n1, std::uint64_t d1,
                     std::uint64_t n2, std::uint64_t d2)
 {
     if (d2 != 1) {
@@ -49,7 +48,7 @@ bool multiply_words(RationalDomain::Value& to, bool negative, std::uint64_t n1, 
     std::uint64_t num;
     std::uint64_t den;
     if (__builtin_mul_overflow(n1, n2, &num) || __builtin_mul_overflow(d1, d2, &den) ||
-        num > RationalDomain::kMaxMagnitude - (negative ? 0 : 1))
+        num > exact::kMaxMagnitude - (negative ? 0 : 1))
         return false;
     to.num = static_cast<std::int64_t>(negative ? 0 - num : num);
     to.den = num == 0 ? 1 : den;
@@ -59,7 +58,7 @@ bool multiply_words(RationalDomain::Value& to, bool negative, std::uint64_t n1, 
 // a + b for b = n/d, both in lowest terms, the way that keeps the products
 // small: over the gcd g of the denominators, then dividing out what the sum
 // shares with g, the only factor it can share with the new denominator.
-bool add_words(RationalDomain::Value& a, Wide n, std::uint64_t d)
+bool add_words(RationalWords& a, Wide n, std::uint64_t d)
 {
     const Wide m = a.num;
     const std::uint64_t e = a.den;
@@ -80,166 +79,100 @@ bool add_words(RationalDomain::Value& a, Wide n, std::uint64_t d)
     return fit(a, common == 1 ? sum : sum / common, UWide{e / g} * (d / common));
 }
 
-void set_words(mpq_ptr q, const RationalDomain::Value& v)
-{
-    mpz_set_si(mpq_numref(q), v.num);
-    mpz_set_ui(mpq_denref(q), v.den);
-}
-
-// Back to words when the fraction fits in them again.
-void settle(RationalDomain::Value& v)
-{
-    mpq_srcptr q = v.big.get_mpq_t();
-    if (mpz_fits_slong_p(mpq_numref(q)) && mpz_fits_ulong_p(mpq_denref(q))) {
-        v.num = mpz_get_si(mpq_numref(q));
-        v.den = mpz_get_ui(mpq_denref(q));
-    }
-}
-
 } // namespace
+
+void RationalTraits::set_digits(mpq_ptr to, std::string_view digits, bool negative)
+{
+    mpz_set_str(mpq_numref(to), std::string(digits).c_str(), 10);
+    if (negative)
+        mpz_neg(mpq_numref(to), mpq_numref(to));
+    mpz_set_ui(mpq_denref(to), 1);
+}
+
+void RationalTraits::widen(mpq_ptr to, const Words& w)
+{
+    mpz_set_si(mpq_numref(to), w.num);
+    mpz_set_ui(mpq_denref(to), w.den);
+}
+
+bool RationalTraits::narrow(Words& to, mpq_srcptr from)
+{
+    if (!mpz_fits_slong_p(mpq_numref(from)) || !mpz_fits_ulong_p(mpq_denref(from)))
+        return false;
+    to.num = mpz_get_si(mpq_numref(from));
+    to.den = mpz_get_ui(mpq_denref(from));
+    return true;
+}
+
+char* RationalTraits::print_words(char* at, const Words& w)
+{
+    char* const limit = at + kWordsRoom;
+    at = std::to_chars(at, limit, w.num).ptr;
+    if (w.den != 1) {
+        *at++ = '/';
+        at = std::to_chars(at, limit, w.den).ptr;
+    }
+    return at;
+}
 
 std::optional<RationalDomain::Value> RationalDomain::parse(std::string_view text)
 {
-    const auto slash = text.find('/');
-    const std::string_view p = text.substr(0, slash);
-    const std::string_view q = slash == std::string_view::npos ? "1" : text.substr(slash + 1);
-    if (!all_digits(p.substr(p.starts_with('-') ? 1 : 0)) || !all_digits(q) ||
-        q.find_first_not_of('0') == std::string_view::npos)
+    auto exact = read_exact(text);
+    if (!exact)
         return std::nullopt;
     Value v;
-    v.den = 0;
-    mpq_ptr big = v.big.get_mpq_t();
-    mpz_set_str(mpq_numref(big), std::string(p).c_str(), 10);
-    mpz_set_str(mpq_denref(big), std::string(q).c_str(), 10);
-    mpq_canonicalize(big);
+    v.big = std::move(*exact);
+    v.wide = true;
     settle(v);
     return v;
 }
 
-void RationalDomain::load_wide(const Literal& literal)
-{
-    literal_.den = 0;
-    mpq_ptr big = literal_.big.get_mpq_t();
-    mpz_set_str(mpq_numref(big), std::string(literal.digits()).c_str(), 10);
-    if (literal.negative)
-        mpz_neg(mpq_numref(big), mpq_numref(big));
-    mpz_set_ui(mpq_denref(big), 1);
-}
-
 void RationalDomain::negate(Value& a)
 {
-    if (!a.is_big() && a.num != std::numeric_limits<std::int64_t>::min()) {
-        a.num = -a.num;
+    if (!a.wide && a.words.num != std::numeric_limits<std::int64_t>::min()) {
+        a.words.num = -a.words.num;
         return;
     }
-    if (!a.is_big()) {
-        set_words(a.big.get_mpq_t(), a);
-        a.den = 0;
+    if (!a.wide) {
+        RationalTraits::widen(a.big.get(), a.words);
+        a.wide = true;
     }
-    mpq_neg(a.big.get_mpq_t(), a.big.get_mpq_t());
+    mpq_neg(a.big.get(), a.big.get());
     settle(a);
 }
 
 void RationalDomain::add(Value& a, const Value& b)
 {
-    if (a.is_big() || b.is_big() || !add_words(a, b.num, b.den))
-        exact(a, b, Step::add);
+    if (a.is_big() || b.is_big() || !add_words(a.words, b.words.num, b.words.den))
+        in_gmp(a, b, exact::Step::add);
 }
 
 void RationalDomain::subtract(Value& a, const Value& b)
 {
-    if (a.is_big() || b.is_big() || !add_words(a, -Wide{b.num}, b.den))
-        exact(a, b, Step::subtract);
+    if (a.is_big() || b.is_big() || !add_words(a.words, -Wide{b.words.num}, b.words.den))
+        in_gmp(a, b, exact::Step::subtract);
 }
 
 void RationalDomain::multiply(Value& a, const Value& b)
 {
     if (a.is_big() || b.is_big() ||
-        !multiply_words(a, (a.num < 0) != (b.num < 0), magnitude_of(a.num), a.den,
-                        magnitude_of(b.num), b.den))
-        exact(a, b, Step::multiply);
+        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0),
+                        magnitude_of(a.words.num), a.words.den, magnitude_of(b.words.num),
+                        b.words.den))
+        in_gmp(a, b, exact::Step::multiply);
 }
 
 bool RationalDomain::divide(Value& a, const Value& b)
 {
-    if (b.is_big() ? mpq_sgn(b.big.get_mpq_t()) == 0 : b.num == 0)
+    if (b.is_big() ? mpq_sgn(b.big.get()) == 0 : b.words.num == 0)
         return false;
     // a times the reciprocal of b, whose terms are b's own, swapped.
     if (a.is_big() || b.is_big() ||
-        !multiply_words(a, (a.num < 0) != (b.num < 0), magnitude_of(a.num), a.den, b.den,
-                        magnitude_of(b.num)))
-        exact(a, b, Step::divide);
+        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0),
+                        magnitude_of(a.words.num), a.words.den, b.words.den,
+                        magnitude_of(b.words.num)))
+        in_gmp(a, b, exact::Step::divide);
     return true;
-}
-
-namespace {
-
-// Grows x's terms, by realloc, to hold any result of x and y: GMP may free
-// a destination's block before it has its new one, so memory running out
-// there could leave x pointing at a freed block; grown first, x keeps its
-// old block if the request fails.
-void reserve_for_result(mpq_ptr x, mpq_srcptr y)
-{
-    const mp_bitcnt_t bits = mpz_sizeinbase(mpq_numref(x), 2) + mpz_sizeinbase(mpq_denref(x), 2) +
-                             mpz_sizeinbase(mpq_numref(y), 2) + mpz_sizeinbase(mpq_denref(y), 2) +
-                             2 * mp_bitcnt_t{GMP_NUMB_BITS};
-    mpz_realloc2(mpq_numref(x), bits);
-    mpz_realloc2(mpq_denref(x), bits);
-}
-
-} // namespace
-
-// The step in GMP, for operands or a result beyond the words.
-void RationalDomain::exact(Value& a, const Value& b, Step step)
-{
-    mpq_ptr x = a.big.get_mpq_t();
-    if (!a.is_big()) {
-        set_words(x, a);
-        a.den = 0;
-    }
-    mpq_srcptr y = b.big.get_mpq_t();
-    if (!b.is_big()) {
-        set_words(scratch_.get_mpq_t(), b);
-        y = scratch_.get_mpq_t();
-    }
-    reserve_for_result(x, y);
-    switch (step) {
-    case Step::add:
-        mpq_add(x, x, y);
-        break;
-    case Step::subtract:
-        mpq_sub(x, x, y);
-        break;
-    case Step::multiply:
-        mpq_mul(x, x, y);
-        break;
-    case Step::divide:
-        mpq_div(x, x, y);
-        break;
-    }
-    settle(a);
-}
-
-void RationalDomain::print(Output& out, const Value& v)
-{
-    if (!v.is_big()) {
-        constexpr std::size_t kRoom = 2 * std::numeric_limits<std::uint64_t>::digits10 + 4;
-        char* at = out.room(kRoom).data();
-        char* const limit = at + kRoom;
-        at = std::to_chars(at, limit, v.num).ptr;
-        if (v.den != 1) {
-            *at++ = '/';
-            at = std::to_chars(at, limit, v.den).ptr;
-        }
-        out.advance(at);
-        return;
-    }
-    mpq_srcptr q = v.big.get_mpq_t();
-    const std::size_t size =
-        mpz_sizeinbase(mpq_numref(q), 10) + mpz_sizeinbase(mpq_denref(q), 10) + 3;
-    char* at = out.room(size).data();
-    mpq_get_str(at, 10, q);
-    out.advance(at + std::strlen(at));
 }
 
 } // namespace lagrange::machine

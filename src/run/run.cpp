@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "common/diagnostics.hpp"
 #include "common/output.hpp"
 #include "common/quote.hpp"
@@ -34,14 +36,20 @@ constexpr std::string_view kUsage =
     "  float     IEEE doubles, printed as the shortest text that reads back\n"
     "            to the same value: inf, -inf and nan as division gives them\n"
     "\n"
-    "X is an integer or a fraction p/q; in the float domain also a decimal\n"
-    "number such as 2.5 or -1e-3. A negative X needs no '--' before it.\n"
+    "X is an integer, a fraction p/q or a decimal number such as 2.5 or -1e-3,\n"
+    "exact in the rational domain; the integer domain takes whole numbers only.\n"
+    "A negative X needs no '--' before it. Programs come on standard input.\n"
     "\n"
     "A program that faults is reported on standard error and shows 'error'\n"
     "in place of its value; one that leaves an empty stack shows 'none'.\n"
+    "After a fault, the rest of the program is skipped up to the empty line\n"
+    "that separates it from the next, which runs as usual.\n"
     "\n"
     "Exit status: 0 if every program ran cleanly, 1 if one faulted or the\n"
-    "output could not be written, 2 on a bad command line.\n";
+    "output could not be written, 2 on a bad command line.\n"
+    "\n"
+    "Example: printf '2  1 3  2 5  0' | lagrange | lagrange-run 4   (prints 9)\n"
+    "See lagrange-run(1).\n";
 
 void complain(Sink& err, std::string_view message)
 {
@@ -54,6 +62,25 @@ int usage_error(Sink& err, const std::string& message)
     return 2;
 }
 
+// Whether `name` is the path of something that exists: a file given where
+// an X belongs.
+bool names_a_file(std::string_view name)
+{
+    struct stat status{};
+    return stat(std::string(name).c_str(), &status) == 0;
+}
+
+// Why `name` is no X of the domain, with a hint where one helps.
+std::string refusal(DomainKind kind, std::string_view name)
+{
+    if (kind == DomainKind::integer && RationalDomain::parse(name))
+        return messages::not_whole(quote(name));
+    std::string message = messages::malformed_x(quote(name), domain_name(kind));
+    if (names_a_file(name) || name.find_first_of("0123456789") == std::string_view::npos)
+        message += messages::kProgramsOnStandardInput;
+    return message;
+}
+
 template <class Domain>
 int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& in, Sink& out,
            Sink& err)
@@ -63,7 +90,7 @@ int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& 
     for (std::string_view name : names) {
         auto x = Domain::parse(name);
         if (!x)
-            return usage_error(err, messages::malformed_x(quote(name), domain_name(kind)));
+            return usage_error(err, refusal(kind, name));
         xs.push_back(std::move(*x));
     }
     Domain domain;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/quote.hpp"
 #include "common/version.hpp"
 #include "run/command_line.hpp"
 #include "support/machine_harness.hpp"
@@ -17,6 +18,8 @@ using lagrange::machine::parse_command_line;
 using lagrange::testing::run_programs;
 
 const std::string kTry = "\nTry 'lagrange-run --help' for more information.\n";
+const std::string kStandardInput =
+    "\nlagrange-run reads its programs on standard input: lagrange-run X... < programs";
 
 TEST(CommandLine, ReadsTheDomainAndTheXValues)
 {
@@ -55,16 +58,32 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"--domain=complex", "1"}, "unknown domain 'complex': rational, integer or float"},
         {{"1", "--domain"}, "option '--domain' needs a domain"},
         {{"1/0"}, "malformed X '1/0' for the rational domain"},
-        {{"x"}, "malformed X 'x' for the rational domain"},
-        {{"1.5"}, "malformed X '1.5' for the rational domain"},
+        {{"x"}, "malformed X 'x' for the rational domain" + kStandardInput},
+        {{"1.5.2"}, "malformed X '1.5.2' for the rational domain"},
+        {{"1e"}, "malformed X '1e' for the rational domain"},
+        {{"."}, "malformed X '.' for the rational domain" + kStandardInput},
+        {{"1e100001"}, "malformed X '1e100001' for the rational domain"},
         {{"+1"}, "malformed X '+1' for the rational domain"},
         {{"1/-2"}, "malformed X '1/-2' for the rational domain"},
-        {{"--domain=integer", "1/2"}, "malformed X '1/2' for the integer domain"},
-        {{"--domain=float", "inf"}, "malformed X 'inf' for the float domain"},
-        {{"--domain=float", "1e999"}, "malformed X '1e999' for the float domain"},
+        {{"1.5/2"}, "malformed X '1.5/2' for the rational domain"},
+        {{"--domain=integer", "1/2"},
+         "X '1/2' is not a whole number, as the integer domain needs; --domain=rational takes it"},
+        {{"--domain=integer", "-2.5"},
+         "X '-2.5' is not a whole number, as the integer domain needs; --domain=rational takes it"},
+        {{"--domain=integer", "2.5x"}, "malformed X '2.5x' for the integer domain"},
+        {{"--domain=float", "inf"}, "malformed X 'inf' for the float domain" + kStandardInput},
         {{"--domain=float", "1/0"}, "malformed X '1/0' for the float domain"},
         {{"--domain=float", "2.5.1"}, "malformed X '2.5.1' for the float domain"},
-        {{"2", ""}, "malformed X '' for the rational domain"},
+        {{"2", ""}, "malformed X '' for the rational domain" + kStandardInput},
+        // Text from the command line cannot break its message's line.
+        {{"1\nlagrange-run: line 9: forged"},
+         "malformed X '1\\x0alagrange-run: line 9: forged' for the rational domain"},
+        {{"--domain=\x1b[2J"}, "unknown domain '\\x1b[2J': rational, integer or float"},
+        {{"--no\nsuch"}, "unknown option '--no\\x0asuch'"},
+        // A file where an X belongs: programs come on standard input.
+        {{RUN_FIXTURES "/faults.in"},
+         "malformed X " + lagrange::quote(RUN_FIXTURES "/faults.in") + " for the rational domain" +
+             kStandardInput},
     };
     for (const Row& row : rows) {
         auto ran = run_programs("POP\nEND\n\n", row.args);

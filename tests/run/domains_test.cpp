@@ -135,6 +135,36 @@ TEST(FloatDomain, PrintsTheShortestTextThatReadsBack)
 
 // ---- Random programs against GMP -------------------------------------
 
+// X as each domain reads it: exact in the rational domain, whole numbers
+// only in the integer domain, and in the float domain rounded as a NUM
+// operand with the same digits is, to an infinity or a zero out of range.
+TEST(Domains, ReadEveryFormOfX)
+{
+    const std::string nine_digits_past_2_53 = "9007199254740993"; // 2^53 + 1
+    check({{"", {"2.5"}, "5/2"},
+           {"", {"-0.125"}, "-1/8"},
+           {"", {"1e-3"}, "1/1000"},
+           {"", {"2.5E2"}, "250"},
+           {"", {".5"}, "1/2"},
+           {"", {"5."}, "5"},
+           {"", {"0.1e+1"}, "1"},
+           {"", {"-0"}, "0"},
+           {"", {"6/4", "-6/4"}, "3/2 -3/2"},
+           {"", {"12e-1", "1e20"}, "6/5 100000000000000000000"}},
+          "rational");
+    check({{"", {"12"}, "12"}, {"", {"1e3"}, "1000"}, {"", {"6/3"}, "2"}, {"", {"-4.0"}, "-4"}},
+          "integer");
+    check({{"", {"1e400", "-1e400"}, "inf -inf"},
+           {"", {"1e-400", "-1e-400"}, "0 -0"},
+           {"", {"1e-320"}, "1e-320"},
+           {"", {"2.5", "1/3"}, "2.5 0.3333333333333333"},
+           {"", {kHugeOne}, "inf"},
+           {"POP\nNUM " + kHugeOne, {"0"}, "inf"},
+           {"", {nine_digits_past_2_53}, "9007199254740992"},
+           {"POP\nNUM " + nine_digits_past_2_53, {"0"}, "9007199254740992"}},
+          "float");
+}
+
 // Operands that put the words' edges in play.
 std::string random_literal(std::mt19937_64& random)
 {

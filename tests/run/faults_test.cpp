@@ -116,13 +116,17 @@ TEST(Faults, LinesOutsideTheLanguage)
         {"FOO\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'FOO'\n"},
         {"add\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'add'\n"},
         {"ADD \nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'ADD '\n"},
-        {"DUP\r\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'DUP\\x0d'\n"},
+        {"DUP\r\nEND\n\n",
+         {"1"},
+         "error\n",
+         "line 1: the line ends with a carriage return; programs use LF line ends\n"},
         {"NUM\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction 'NUM'\n"},
         {std::string(40, 'Z') + "\nEND\n\n",
          {"1"},
          "error\n",
          "line 1: unknown instruction '" + std::string(32, 'Z') + "...'\n"},
-        {"\nEND\n\n", {"1"}, "error\n", "line 1: an empty line where an instruction belongs\n"},
+        // An empty line is a program of its own; what follows it is the next.
+        {"\nEND\n\n", {"1"}, "error\n1\n", "line 1: an empty line where an instruction belongs\n"},
         {"NUM 012\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM 012'\n"},
         {"NUM +1\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM +1'\n"},
         {"NUM -\nEND\n\n", {"1"}, "error\n", "line 1: malformed number in 'NUM -'\n"},
@@ -150,6 +154,41 @@ TEST(Faults, AFaultSkipsToTheProgramsEnd)
          {"1"},
          "error\nerror\n2\n",
          "line 1: unknown instruction 'BAD'\nline 4: unknown instruction 'BAD'\n"},
+    });
+}
+
+// A damaged program never takes the good one after it: each program, as
+// the empty lines separate them, gets its own line, and the good ones their
+// values.
+TEST(Faults, ADamagedStreamKeepsOneLinePerProgram)
+{
+    const std::string two = "POP\nNUM 2\nEND\n\n"; // the good program after the damage
+    check({
+        {"POP\r\nNUM 1\r\nEND\r\n\r\nPOP\r\nNUM 2\r\nEND\r\n\r\n",
+         {"1"},
+         "error\nerror\n",
+         "line 1: the line ends with a carriage return; programs use LF line ends\n"
+         "line 5: the line ends with a carriage return; programs use LF line ends\n"},
+        {"POP\nNUM 1\nEND\n\n\n" + two,
+         {"1"},
+         "1\nerror\n2\n",
+         "line 5: an empty line where an instruction belongs\n"},
+        {"POP\nNUM 1\nEND \n\n" + two,
+         {"1"},
+         "error\n2\n",
+         "line 3: unknown instruction 'END '\n"},
+        {std::string("POP\nNUM 1\nEND\0\n\n", 16) + two,
+         {"1"},
+         "error\n2\n",
+         "line 3: unknown instruction 'END\\x00'\n"},
+        {"POP\nNUM 1\n\n" + two,
+         {"1", "5"},
+         "error error\n2 2\n",
+         "line 3: an empty line where an instruction belongs\n"},
+        {"FOO\nEND\r\n\r\n" + two,
+         {"1"},
+         "error\n2\n",
+         "line 1: unknown instruction 'FOO'\n"},
     });
 }
 
