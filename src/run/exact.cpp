@@ -17,17 +17,10 @@ std::size_t limbs(mpz_srcptr x)
     return mpz_size(x);
 }
 
-// GMP has no call that tells how many limbs a number holds room for; the
-// field is part of its public type.
-std::size_t room_of(mpz_srcptr x)
-{
-    return static_cast<std::size_t>(x->_mp_alloc);
-}
-
 void grow_to(mpz_ptr x, std::size_t wanted)
 {
     if (room_of(x) < wanted)
-        mpz_realloc2(x, wanted * GMP_NUMB_BITS);
+        mpz_realloc2(x, std::max(wanted, room_of(x) + room_of(x) / 2) * GMP_NUMB_BITS);
 }
 
 void shrink_to(mpz_ptr x, std::size_t most)
@@ -38,38 +31,50 @@ void shrink_to(mpz_ptr x, std::size_t most)
 
 } // namespace
 
-void step(Step step, mpz_ptr x, mpz_srcptr y)
+// GMP has no call that tells how many limbs a number holds room for; the
+// field is part of its public type.
+std::size_t room_of(mpz_srcptr x)
+{
+    return static_cast<std::size_t>(x->_mp_alloc);
+}
+
+std::size_t room_of(mpq_srcptr x)
+{
+    return room_of(mpq_numref(x)) + room_of(mpq_denref(x));
+}
+
+void step(Step step, mpz_ptr into, mpz_srcptr a, mpz_srcptr b)
 {
     switch (step) {
     case Step::add:
-        mpz_add(x, x, y);
+        mpz_add(into, a, b);
         break;
     case Step::subtract:
-        mpz_sub(x, x, y);
+        mpz_sub(into, a, b);
         break;
     case Step::multiply:
-        mpz_mul(x, x, y);
+        mpz_mul(into, a, b);
         break;
     case Step::divide:
-        mpz_tdiv_q(x, x, y);
+        mpz_tdiv_q(into, a, b);
         break;
     }
 }
 
-void step(Step step, mpq_ptr x, mpq_srcptr y)
+void step(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b)
 {
     switch (step) {
     case Step::add:
-        mpq_add(x, x, y);
+        mpq_add(into, a, b);
         break;
     case Step::subtract:
-        mpq_sub(x, x, y);
+        mpq_sub(into, a, b);
         break;
     case Step::multiply:
-        mpq_mul(x, x, y);
+        mpq_mul(into, a, b);
         break;
     case Step::divide:
-        mpq_div(x, x, y);
+        mpq_div(into, a, b);
         break;
     }
 }
@@ -77,20 +82,20 @@ void step(Step step, mpq_ptr x, mpq_srcptr y)
 // The bounds below are in limbs, each with one to spare: a sum has at most
 // one limb more than its larger part, a product as many as both factors,
 // and a quotient no more than its dividend.
-void reserve_for(Step step, mpz_ptr x, mpz_srcptr y)
+void reserve_for(Step step, mpz_ptr into, mpz_srcptr a, mpz_srcptr b)
 {
-    const std::size_t a = limbs(x);
-    const std::size_t b = limbs(y);
+    const std::size_t m = limbs(a);
+    const std::size_t n = limbs(b);
     switch (step) {
     case Step::add:
     case Step::subtract:
-        grow_to(x, std::max(a, b) + 2);
+        grow_to(into, std::max(m, n) + 2);
         break;
     case Step::multiply:
-        grow_to(x, a + b + 1);
+        grow_to(into, m + n + 1);
         break;
     case Step::divide:
-        grow_to(x, a + 1);
+        grow_to(into, m + 1);
         break;
     }
 }
@@ -98,25 +103,27 @@ void reserve_for(Step step, mpz_ptr x, mpz_srcptr y)
 // In lowest terms, n1/d1 and n2/d2 give (n1 d2 + n2 d1) / (d1 d2) for a
 // sum, (n1 n2) / (d1 d2) for a product and (n1 d2) / (d1 n2) for a
 // quotient, each divided by what its terms share.
-void reserve_for(Step step, mpq_ptr x, mpq_srcptr y)
+void reserve_for(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b)
 {
-    const std::size_t n1 = limbs(mpq_numref(x));
-    const std::size_t d1 = limbs(mpq_denref(x));
-    const std::size_t n2 = limbs(mpq_numref(y));
-    const std::size_t d2 = limbs(mpq_denref(y));
+    const std::size_t n1 = limbs(mpq_numref(a));
+    const std::size_t d1 = limbs(mpq_denref(a));
+    const std::size_t n2 = limbs(mpq_numref(b));
+    const std::size_t d2 = limbs(mpq_denref(b));
+    const auto num = mpq_numref(into);
+    const auto den = mpq_denref(into);
     switch (step) {
     case Step::add:
     case Step::subtract:
-        grow_to(mpq_numref(x), std::max(n1 + d2, n2 + d1) + 2);
-        grow_to(mpq_denref(x), d1 + d2 + 1);
+        grow_to(num, std::max(n1 + d2, n2 + d1) + 2);
+        grow_to(den, d1 + d2 + 1);
         break;
     case Step::multiply:
-        grow_to(mpq_numref(x), n1 + n2 + 1);
-        grow_to(mpq_denref(x), d1 + d2 + 1);
+        grow_to(num, n1 + n2 + 1);
+        grow_to(den, d1 + d2 + 1);
         break;
     case Step::divide:
-        grow_to(mpq_numref(x), n1 + d2 + 1);
-        grow_to(mpq_denref(x), d1 + n2 + 1);
+        grow_to(num, n1 + d2 + 1);
+        grow_to(den, d1 + n2 + 1);
         break;
     }
 }

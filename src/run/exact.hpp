@@ -27,16 +27,21 @@ enum class Step { add, subtract, multiply, divide };
 // The largest magnitude of a word: that of the least negative one.
 inline constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;
 
-// GMP's own step on x and y into x; integer division truncates.
-void step(Step step, mpz_ptr x, mpz_srcptr y);
-void step(Step step, mpq_ptr x, mpq_srcptr y);
+// GMP's own step, a op b into `into`, which may be either of them; integer
+// division truncates.
+void step(Step step, mpz_ptr into, mpz_srcptr a, mpz_srcptr b);
+void step(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b);
 
-// Grows x, before GMP runs, to hold any result of `step` on x and y. GMP
-// may free a destination's block before it has its new one, so memory
-// running out there could leave x pointing at a freed block; grown first,
-// x keeps its old block if the request fails, and GMP then asks for none.
-void reserve_for(Step step, mpz_ptr x, mpz_srcptr y);
-void reserve_for(Step step, mpq_ptr x, mpq_srcptr y);
+// Grows `into`, before GMP runs, to hold any result of a op b. GMP may free
+// a destination's block before it has its new one, so memory running out
+// there could leave it pointing at a freed block; grown first, it keeps its
+// old block if the request fails, and GMP then asks for none.
+void reserve_for(Step step, mpz_ptr into, mpz_srcptr a, mpz_srcptr b);
+void reserve_for(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b);
+
+// How many limbs x has room for.
+std::size_t room_of(mpz_srcptr x);
+std::size_t room_of(mpq_srcptr x);
 
 // Gives back what x holds beyond twice its size, and beyond a few limbs
 // once it holds nothing that is still used.
@@ -122,21 +127,28 @@ public:
     }
 
 protected:
-    // The step in GMP, for operands or a result beyond the words.
-    void in_gmp(Value& a, const Value& b, Step s)
+    // The step in GMP, for operands or a result beyond the words. b is
+    // consumed, as the machine drops it after every step: the result takes
+    // the larger of the two blocks, so that a value that grows step by step
+    // stays in one block rather than moving to a new one each time, which
+    // would leave the heap strewn with blocks too small to use again.
+    void in_gmp(Value& a, Value& b, Step s)
     {
-        const auto x = a.big.get();
-        if (!a.wide) {
-            Traits::widen(x, a.words);
-            a.wide = true;
-        }
-        auto y = b.big.get();
-        if (!b.wide) {
-            Traits::widen(scratch_.get(), b.words);
-            y = scratch_.get();
-        }
-        reserve_for(s, x, y);
-        step(s, x, y);
+        const auto into = a.big.get();
+        const bool take_b = b.wide && (!a.wide || room_of(b.big.get()) > room_of(into));
+        if (take_b)
+            a.big.swap(b.big); // into holds b's value, b.big a's
+        else if (!a.wide)
+            Traits::widen(into, a.words);
+        // At most one operand is in words here, and it alone uses the scratch.
+        const auto first = take_b ? (a.wide ? b.big.get() : widened(a.words)) : into;
+        const auto second = take_b ? into : (b.wide ? b.big.get() : widened(b.words));
+        reserve_for(s, into, first, second);
+        step(s, into, first, second);
+        a.wide = true;
+        if (b.wide || take_b)
+            release(b.big.get());
+        b.wide = false;
         settle(a);
     }
 
@@ -152,6 +164,12 @@ protected:
     }
 
 private:
+    auto widened(const Words& words)
+    {
+        Traits::widen(scratch_.get(), words);
+        return scratch_.get();
+    }
+
     Value literal_;
     Big scratch_; // a word-sized operand, as a GMP number
 };

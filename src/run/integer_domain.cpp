@@ -57,7 +57,7 @@ void IntegerDomain::negate_in_gmp(Value& a)
     settle(a);
 }
 
-bool IntegerDomain::divide(Value& a, const Value& b)
+bool IntegerDomain::divide(Value& a, Value& b)
 {
     if (b.wide ? mpz_sgn(b.big.get()) == 0 : b.words == 0)
         return false;

@@ -45,7 +45,7 @@ public:
             a.words = negated;
     }
 
-    void add(Value& a, const Value& b)
+    void add(Value& a, Value& b)
     {
         std::int64_t sum;
         if (a.wide || b.wide || __builtin_add_overflow(a.words, b.words, &sum))
@@ -54,7 +54,7 @@ public:
             a.words = sum;
     }
 
-    void subtract(Value& a, const Value& b)
+    void subtract(Value& a, Value& b)
     {
         std::int64_t difference;
         if (a.wide || b.wide || __builtin_sub_overflow(a.words, b.words, &difference))
@@ -63,7 +63,7 @@ public:
             a.words = difference;
     }
 
-    void multiply(Value& a, const Value& b)
+    void multiply(Value& a, Value& b)
     {
         std::int64_t product;
         if (a.wide || b.wide || __builtin_mul_overflow(a.words, b.words, &product))
@@ -73,7 +73,9 @@ public:
     }
 
     // False, with a left as it was, when b is zero.
-    bool divide(Value& a, const Value& b);
+    bool divide(Value& a, Value& b);
+    // Each step leaves its result in a; b, which the machine drops after
+    // the step, may give up its storage to it.
 
 private:
     static void negate_in_gmp(Value& a);

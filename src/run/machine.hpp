@@ -232,11 +232,11 @@ private:
             drop_level(depth_);
             return true;
         case Op::add:
-            return binary(Op::add, [this](Value& a, const Value& b) { domain_.add(a, b); });
+            return binary(Op::add, [this](Value& a, Value& b) { domain_.add(a, b); });
         case Op::sub:
-            return binary(Op::sub, [this](Value& a, const Value& b) { domain_.subtract(a, b); });
+            return binary(Op::sub, [this](Value& a, Value& b) { domain_.subtract(a, b); });
         case Op::mul:
-            return binary(Op::mul, [this](Value& a, const Value& b) { domain_.multiply(a, b); });
+            return binary(Op::mul, [this](Value& a, Value& b) { domain_.multiply(a, b); });
         case Op::div:
             return divide();
         case Op::end:

@@ -141,19 +141,19 @@ void RationalDomain::negate(Value& a)
     settle(a);
 }
 
-void RationalDomain::add(Value& a, const Value& b)
+void RationalDomain::add(Value& a, Value& b)
 {
     if (a.is_big() || b.is_big() || !add_words(a.words, b.words.num, b.words.den))
         in_gmp(a, b, exact::Step::add);
 }
 
-void RationalDomain::subtract(Value& a, const Value& b)
+void RationalDomain::subtract(Value& a, Value& b)
 {
     if (a.is_big() || b.is_big() || !add_words(a.words, -Wide{b.words.num}, b.words.den))
         in_gmp(a, b, exact::Step::subtract);
 }
 
-void RationalDomain::multiply(Value& a, const Value& b)
+void RationalDomain::multiply(Value& a, Value& b)
 {
     if (a.is_big() || b.is_big() ||
         !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0),
@@ -162,7 +162,7 @@ void RationalDomain::multiply(Value& a, const Value& b)
         in_gmp(a, b, exact::Step::multiply);
 }
 
-bool RationalDomain::divide(Value& a, const Value& b)
+bool RationalDomain::divide(Value& a, Value& b)
 {
     if (b.is_big() ? mpq_sgn(b.big.get()) == 0 : b.words.num == 0)
         return false;

@@ -41,11 +41,13 @@ public:
     static std::optional<Value> parse(std::string_view text);
 
     static void negate(Value& a);
-    void add(Value& a, const Value& b);
-    void subtract(Value& a, const Value& b);
-    void multiply(Value& a, const Value& b);
+    void add(Value& a, Value& b);
+    void subtract(Value& a, Value& b);
+    void multiply(Value& a, Value& b);
     // False, with a left as it was, when b is zero.
-    bool divide(Value& a, const Value& b);
+    bool divide(Value& a, Value& b);
+    // Each step leaves its result in a; b, which the machine drops after
+    // the step, may give up its storage to it.
 };
 
 } // namespace lagrange::machine
