@@ -151,8 +151,7 @@ void check(bool holds, const char* what)
 // The fuzzer starts as the tool does, with GMP's memory functions installed.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    lagrange::install_gmp_memory();
-    return 0;
+    return lagrange::install_gmp_memory() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

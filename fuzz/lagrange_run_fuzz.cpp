@@ -92,8 +92,7 @@ void require(bool holds, const char* what, std::string_view input)
 // The fuzzer starts as the tool does, with GMP's memory functions installed.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    lagrange::install_gmp_memory();
-    return 0;
+    return lagrange::install_gmp_memory() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

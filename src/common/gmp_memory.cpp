@@ -1,9 +1,12 @@
 #include "common/gmp_memory.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
 #include <gmp.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 
 namespace lagrange {
 
@@ -37,11 +40,51 @@ void release(void* block, std::size_t /*size*/)
     std::free(block);
 }
 
+// The call stack that GMP's deepest arithmetic may take, with room to
+// spare: its scratch lives on the stack up to 64 KiB a call, and the
+// largest values the benchmark meets take it some 100 KiB deep.
+constexpr std::size_t kStackReserve = std::size_t{1} << 20;
+constexpr std::size_t kFrame = std::size_t{1} << 16;
+
+// Extends the stack `frames` frames of kFrame bytes below this one. Each
+// frame is touched at its lowest byte, which is where it reaches.
+[[gnu::noinline]] void touch_stack(std::size_t frames)
+{
+    volatile char frame[kFrame];
+    frame[0] = 0;
+    if (frames > 1)
+        touch_stack(frames - 1);
+    frame[kFrame - 1] = frame[0]; // keeps the frame alive past the call
+}
+
+// How much stack may be taken: the reserve, or less under a lower limit,
+// leaving a frame's worth for the rest of the run.
+std::size_t stack_to_take()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kStackReserve;
+    const auto most = static_cast<std::size_t>(limit.rlim_cur);
+    return most > 2 * kFrame ? std::min(kStackReserve, most - 2 * kFrame) : 0;
+}
+
 } // namespace
 
-void install_gmp_memory()
+bool install_gmp_memory()
 {
     mp_set_memory_functions(allocate, reallocate, release);
+    // A stack that cannot grow later would end a run with a crash, not a
+    // message: the address space for it is asked for now, and had first
+    // through mmap, which says no where touching the stack would crash.
+    const std::size_t bytes = stack_to_take();
+    if (bytes == 0)
+        return true;
+    void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED)
+        return false;
+    munmap(probe, bytes);
+    touch_stack(bytes / kFrame);
+    return true;
 }
 
 } // namespace lagrange

@@ -87,8 +87,8 @@ private:
 
     Sink& sink_;
     std::unique_ptr<char[]> buffer_;
-    char* at_ = nullptr;    // where the next byte goes
-    char* limit_ = nullptr; // the end of the buffer
+    char* at_ = nullptr;             // where the next byte goes
+    char* limit_ = nullptr;          // the end of the buffer
     std::size_t whole_from_ = kNone; // where a piece that goes out whole began
 };
 

@@ -156,9 +156,8 @@ void RationalDomain::subtract(Value& a, Value& b)
 void RationalDomain::multiply(Value& a, Value& b)
 {
     if (a.is_big() || b.is_big() ||
-        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0),
-                        magnitude_of(a.words.num), a.words.den, magnitude_of(b.words.num),
-                        b.words.den))
+        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0), magnitude_of(a.words.num),
+                        a.words.den, magnitude_of(b.words.num), b.words.den))
         in_gmp(a, b, exact::Step::multiply);
 }
 
@@ -168,9 +167,8 @@ bool RationalDomain::divide(Value& a, Value& b)
         return false;
     // a times the reciprocal of b, whose terms are b's own, swapped.
     if (a.is_big() || b.is_big() ||
-        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0),
-                        magnitude_of(a.words.num), a.words.den, b.words.den,
-                        magnitude_of(b.words.num)))
+        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0), magnitude_of(a.words.num),
+                        a.words.den, b.words.den, magnitude_of(b.words.num)))
         in_gmp(a, b, exact::Step::divide);
     return true;
 }

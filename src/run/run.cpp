@@ -66,7 +66,7 @@ int usage_error(Sink& err, const std::string& message)
 // an X belongs.
 bool names_a_file(std::string_view name)
 {
-    struct stat status{};
+    struct stat status {};
     return stat(std::string(name).c_str(), &status) == 0;
 }
 
@@ -81,18 +81,11 @@ std::string refusal(DomainKind kind, std::string_view name)
     return message;
 }
 
+// Runs the programs of `in` at every X of `xs`, named `names`.
 template <class Domain>
-int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& in, Sink& out,
-           Sink& err)
+int run_programs(std::vector<typename Domain::Value> xs, const std::vector<std::string_view>& names,
+                 Source& in, Sink& out, Sink& err)
 {
-    std::vector<typename Domain::Value> xs;
-    xs.reserve(names.size());
-    for (std::string_view name : names) {
-        auto x = Domain::parse(name);
-        if (!x)
-            return usage_error(err, refusal(kind, name));
-        xs.push_back(std::move(*x));
-    }
     Domain domain;
     Output output(out);
     // Finished lines go out before the reader may block, so a process at
@@ -108,6 +101,27 @@ int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& 
         return flush_and_report(output, err, messages::kProgram, lagrange::messages::kOutOfMemory);
     } catch (const std::system_error& failed) {
         complain(err, failed.what()); // the output or the input itself failed
+        return 1;
+    }
+}
+
+template <class Domain>
+int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& in, Sink& out,
+           Sink& err)
+{
+    try {
+        std::vector<typename Domain::Value> xs;
+        xs.reserve(names.size());
+        for (std::string_view name : names) {
+            auto x = Domain::parse(name);
+            if (!x)
+                return usage_error(err, refusal(kind, name));
+            xs.push_back(std::move(*x));
+        }
+        return run_programs<Domain>(std::move(xs), names, in, out, err);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out before anything could be written.
+        complain(err, lagrange::messages::kOutOfMemory);
         return 1;
     }
 }

@@ -7,6 +7,7 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    lagrange::install_gmp_memory();
+    if (!lagrange::install_gmp_memory())
+        return 1;
     return RUN_ALL_TESTS();
 }
