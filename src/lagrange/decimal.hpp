@@ -36,9 +36,11 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 
 } // namespace decimal_detail
 
-// How many decimal digits v has: log10 from the bit width (1233 / 4096
-// is just above log10(2)), corrected by one comparison. Zero has the one
-// digit that one has.
+// How many decimal digits v has. The values of one bit width b span less
+// than a factor of two, so they have floor(b log10 2) digits or one more:
+// 1233 / 4096 is just below log10 2, yet gives that floor exactly for
+// every b up to 64, and one comparison with its power of ten picks
+// between the two. Zero has the one digit that one has.
 inline int decimal_length(std::uint64_t v)
 {
     v |= 1;
