@@ -7,6 +7,8 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -36,9 +38,18 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 
 } // namespace decimal_detail
 
-// How many decimal digits v has: log10 from the bit width (1233 / 4096
-// is just above log10(2)), corrected by one comparison. Zero has the one
-// digit that one has.
+// The room each writer below may store into from `at`, past the end it
+// returns too: debug builds assert that it keeps within it.
+inline constexpr std::size_t kDecimalRoom = 20;         // 2^64 - 1 has 20 digits
+inline constexpr std::size_t kDecimal32Room = 10;       // two digits, then an eight-byte store
+inline constexpr std::size_t kSignedDecimal32Room = 11; // the sign, then the above
+static_assert(kSignedDecimal32Room == 1 + kDecimal32Room);
+
+// How many decimal digits v has. The values of one bit width b span less
+// than a factor of two, so they have floor(b log10 2) digits or one more:
+// 1233 / 4096 is just below log10 2, yet gives that floor exactly for
+// every b up to 64, and one comparison with its power of ten picks
+// between the two. Zero has the one digit that one has.
 inline int decimal_length(std::uint64_t v)
 {
     v |= 1;
@@ -52,6 +63,7 @@ template <typename Unsigned>
 char* put_decimal(char* at, Unsigned v)
 {
     char* end = at + decimal_length(v);
+    assert(end - at <= std::ptrdiff_t{kDecimalRoom});
     char* p = end;
     while (v >= 100) {
         p -= 2;
@@ -84,16 +96,19 @@ inline std::uint64_t eight_digits(std::uint32_t v)
 
 // put_decimal for 32-bit values, nearly every number lagrange writes,
 // without a loop: at most eight digits at once from eight_digits, after
-// the one or two that come first in a ten-digit value. Room for 16 bytes.
+// the one or two that come first in a ten-digit value. Room for 10 bytes:
+// the eight-byte store runs past the end of a shorter number.
 template <>
 inline char* put_decimal(char* at, std::uint32_t v)
 {
     constexpr std::uint64_t kZeros = 0x3030303030303030;
     if constexpr (std::endian::native != std::endian::little)
         return put_decimal<std::uint64_t>(at, v);
+    [[maybe_unused]] const char* const start = at;
     if (v >= 100'000'000) {
         at = put_decimal<std::uint32_t>(at, v / 100'000'000); // never above 42
         std::uint64_t text = eight_digits(v % 100'000'000) + kZeros;
+        assert(at + sizeof text - start <= std::ptrdiff_t{kDecimal32Room});
         std::memcpy(at, &text, 8);
         return at + 8;
     }
@@ -105,6 +120,7 @@ inline char* put_decimal(char* at, std::uint32_t v)
     std::uint64_t digits = eight_digits(v);
     int leading = std::countr_zero(digits) / 8; // zero digits, at the low end
     std::uint64_t text = (digits + kZeros) >> (8 * leading);
+    static_assert(sizeof text <= kDecimal32Room);
     std::memcpy(at, &text, 8);
     return at + 8 - leading;
 }
@@ -116,7 +132,9 @@ inline char* put_decimal(char* at, std::int32_t v)
 {
     *at = '-';
     auto wide = static_cast<std::int64_t>(v);
-    return put_decimal(at + (v < 0 ? 1 : 0), static_cast<std::uint32_t>(v < 0 ? -wide : wide));
+    char* end = put_decimal(at + (v < 0 ? 1 : 0), static_cast<std::uint32_t>(v < 0 ? -wide : wide));
+    assert(end - at <= std::ptrdiff_t{kSignedDecimal32Room});
+    return end;
 }
 
 } // namespace lagrange

@@ -3,10 +3,11 @@
 //
 // Each writer stores its text at `at` and returns the end of it. It may
 // store a few bytes past that end, never more than the room named beside
-// it, which the caller must have.
+// it, which the caller must have; debug builds assert that it keeps within.
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,14 +63,20 @@ inline constexpr std::string_view kInvTail = "\nINV\n"; // ends NUM and adds INV
 static_assert(kInvTail.substr(1) == line_of(Op::inv));
 
 // The most digits of a magnitude num takes as a number (2^64 - 1 has 20),
-// and of a 32-bit one. Kept digits are stored eight bytes at once.
+// and of a 32-bit one: the room of the writers that format them.
 inline constexpr std::size_t kMaxDigits = 20;
 inline constexpr std::size_t kMaxDigits32 = 10;
-static_assert(sizeof(ShortDigits::packed) <= kMaxDigits32);
+static_assert(kMaxDigits == kDecimalRoom && kMaxDigits32 == kDecimal32Room);
 
-// Stores kept digits whole; returns their end.
+// Kept digits are stored whole, eight bytes at once: their room is the
+// word, which a 32-bit number's room holds.
+inline constexpr std::size_t kDigitsRoom = sizeof(ShortDigits::packed);
+static_assert(kDigitsRoom <= kMaxDigits32);
+
+// Stores kept digits; returns their end.
 inline char* put_digits(char* at, ShortDigits digits)
 {
+    assert(digits.size() <= kDigitsRoom);
     std::memcpy(at, &digits.packed, sizeof digits.packed);
     return at + digits.size();
 }
@@ -85,24 +92,38 @@ inline constexpr std::size_t num_room(std::size_t digits)
 
 inline constexpr std::size_t kNumRoom = num_room(kMaxDigits);
 
+// Ends the NUM line at `at`, the end of its digits, storing the whole INV
+// tail however many bytes of it are kept; returns the line's end.
 inline char* num_end(char* at, bool negative)
 {
     put(at, kInvTail); // INV is kept only for a negative number
     return at + (negative ? kInvTail.size() : 1);
 }
 
+// Whether a NUM line begun at `start`, its digits ending at `digits_end`,
+// keeps within `room` once the whole INV tail is stored after them.
+inline bool num_within(const char* start, const char* digits_end, std::size_t room)
+{
+    return digits_end + kInvTail.size() - start <= static_cast<std::ptrdiff_t>(room);
+}
+
 inline char* num(char* at, bool negative, std::uint64_t magnitude)
 {
+    [[maybe_unused]] const char* const start = at;
     at = put(at, kNum);
     // Nearly every magnitude fits in 32 bits, which format faster.
     char* end = magnitude >> 32 == 0 ? put_decimal(at, static_cast<std::uint32_t>(magnitude))
                                      : put_decimal(at, magnitude);
+    assert(num_within(start, end, kNumRoom));
     return num_end(end, negative);
 }
 
 inline char* num(char* at, bool negative, std::string_view magnitude)
 {
-    return num_end(put(put(at, kNum), magnitude), negative);
+    [[maybe_unused]] const char* const start = at;
+    char* end = put(put(at, kNum), magnitude);
+    assert(num_within(start, end, num_room(magnitude.size())));
+    return num_end(end, negative);
 }
 
 // A number that was read, from its digits where the reader kept them.
@@ -110,17 +131,23 @@ inline char* num(char* at, Integer v)
 {
     if (v.digits.empty())
         return num(at, v.value < 0, magnitude_of(v.value));
-    return num_end(put_digits(put(at, kNum), v.digits), v.value < 0);
+    [[maybe_unused]] const char* const start = at;
+    char* end = put_digits(put(at, kNum), v.digits);
+    assert(num_within(start, end, kNumRoom));
+    return num_end(end, v.value < 0);
 }
 
 // The value line: v with its sign, as the literal of a single NUM line.
 // The sign takes one byte, and a 32-bit magnitude at most ten.
 inline constexpr std::size_t kValueRoom = kNum.size() + 1 + kMaxDigits32 + 1;
-static_assert(kValueRoom >= kNum.size() + 1 + sizeof(ShortDigits::packed) + 1,
+static_assert(kValueRoom == kNum.size() + kSignedDecimal32Room + 1,
+              "a formatted value stores within its sign and ten digits");
+static_assert(kValueRoom >= kNum.size() + 1 + kDigitsRoom + 1,
               "the kept digits are stored whole after the sign");
 
 inline char* value_line(char* at, Integer v)
 {
+    [[maybe_unused]] const char* const start = at;
     at = put(at, kNum);
     if (v.digits.empty()) {
         at = put_decimal(at, v.value);
@@ -128,7 +155,9 @@ inline char* value_line(char* at, Integer v)
         *at = '-'; // kept only for a negative number
         at = put_digits(at + (v.value < 0 ? 1 : 0), v.digits);
     }
-    return put(at, "\n");
+    at = put(at, "\n");
+    assert(at - start <= std::ptrdiff_t{kValueRoom});
+    return at;
 }
 
 } // namespace lagrange

@@ -1,5 +1,7 @@
 #include "lagrange/program.hpp"
 
+#include <cassert>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -28,6 +30,14 @@ char* put_blocks(char* at, std::string_view text)
 Integer y_of(const Points& points, std::size_t i)
 {
     return {points.y[i], points.y_digits[i]};
+}
+
+// The end of a piece written at `at`; debug builds hold it within the room
+// the piece asked for.
+char* within([[maybe_unused]] const char* at, char* end, [[maybe_unused]] std::size_t room)
+{
+    assert(end - at <= static_cast<std::ptrdiff_t>(room));
+    return end;
 }
 
 // A program for no points: drop X and leave nothing.
@@ -112,6 +122,7 @@ Factors lay_out_factors(std::vector<char>& text, std::vector<std::size_t>& group
     }
     starts[n] = static_cast<std::size_t>(at - start);
     at = put_repeated(put(at, kPop), kMul, n - 2);
+    assert(static_cast<std::size_t>(at - start) + kSlack <= text.size()); // for put_blocks
     return {start, static_cast<std::size_t>(at - start), starts.data()};
 }
 
@@ -127,10 +138,13 @@ std::size_t denominator_room(const Denominators& denominators)
     return most == 0 ? kNumRoom : num_room(most);
 }
 
-char* put_term(char* at, const Factors& factors, std::size_t i, const Denominator& d, Integer y)
+// Term i at `at`, storing nothing at or past `limit`.
+char* put_term(char* at, [[maybe_unused]] const char* limit, const Factors& factors, std::size_t i,
+               const Denominator& d, Integer y)
 {
     at = put_blocks(at, factors.before(i));
     at = put_blocks(at, factors.after(i));
+    assert(at + kSlack <= limit); // the last block may store that far
     at = d.digits.empty() ? num(at, d.negative, d.magnitude) : num(at, d.negative, d.digits);
     at = value_line(put(at, kDiv), y);
     return put(at, kMulSwp);
@@ -142,11 +156,13 @@ std::optional<std::int32_t> ProgramWriter::write(Output& out, std::int32_t count
                                                  const Points& points)
 {
     if (count < 0) {
-        out.advance(put_empty_program(out.room(kEmptyRoom).data()));
+        char* at = out.room(kEmptyRoom).data();
+        out.advance(within(at, put_empty_program(at), kEmptyRoom));
         return {};
     }
     if (count == 1) {
-        out.advance(put_constant_program(out.room(kConstantRoom).data(), y_of(points, 0)));
+        char* at = out.room(kConstantRoom).data();
+        out.advance(within(at, put_constant_program(at, y_of(points, 0)), kConstantRoom));
         return {};
     }
 
@@ -164,8 +180,10 @@ std::optional<std::int32_t> ProgramWriter::write(Output& out, std::int32_t count
     try {
         for (; i < n; ++i) {
             const Denominator d = fit ? denominators_.narrow(i) : denominators_.wide(i);
+            assert(d.digits.size() <= denominators_.most_digits());
             char* at = out.room(term_room).data();
-            out.advance(put_term(at, factors, i, d, {y[i], y_digits[i]}));
+            out.advance(within(at, put_term(at, at + term_room, factors, i, d, {y[i], y_digits[i]}),
+                               term_room));
             if (d.magnitude == 0 && !repeated)
                 repeated = points.x[i];
         }
@@ -174,7 +192,8 @@ std::optional<std::int32_t> ProgramWriter::write(Output& out, std::int32_t count
             throw; // nothing of the program is written yet
         throw ProgramCutShort();
     }
-    out.advance(put_end(out.room(end_room(n)).data(), n));
+    char* at = out.room(end_room(n)).data();
+    out.advance(within(at, put_end(at, n), end_room(n)));
     return repeated;
 }
 

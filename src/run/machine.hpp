@@ -1,8 +1,8 @@
 // The stack machine: runs each program as its lines arrive, once for every
 // X side by side, and writes one line per program with the value at each X.
-// A Domain gives the values and their arithmetic (see rational.hpp,
-// integer.hpp, float.hpp); the machine owns the language, the stacks and
-// the faults.
+// A Domain gives the values and their arithmetic (see rational_domain.hpp,
+// integer_domain.hpp, float_domain.hpp); the machine owns the language,
+// the stacks and the faults.
 #pragma once
 
 #include <cstddef>
