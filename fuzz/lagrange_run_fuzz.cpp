@@ -50,22 +50,33 @@ std::vector<std::string_view> lines_of(std::string_view text)
     return lines;
 }
 
-// Programs as the framing has them: a program is every line up to END,
-// closed by the empty line after it; any other line after END begins the
-// next program, and the input may end inside one.
+// Programs as the framing has them: programs are separated by empty lines
+// (or lines of a carriage return alone), each a program of its own where
+// one would begin; a program runs up to the separator after it or, after
+// END, up to the next line, which begins the next program unless it
+// separates; the input may end inside one.
 std::size_t programs_in(std::string_view input)
 {
     enum { between, inside, ended } state = between;
     std::size_t programs = 0;
     for (std::string_view line : lines_of(input)) {
+        const bool separator = line.empty() || line == "\r";
         if (state == ended) {
             ++programs;
-            if (line.empty()) {
-                state = between;
+            state = between;
+            if (separator)
                 continue;
-            }
+        } else if (state == inside && separator) {
+            ++programs;
+            state = between;
+            continue;
         }
-        state = line == "END" ? ended : inside;
+        if (state == between && separator)
+            ++programs;
+        else if (line == "END")
+            state = ended;
+        else
+            state = inside;
     }
     return programs + (state == between ? 0 : 1);
 }
