@@ -4,29 +4,22 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <span>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "common/version.hpp"
+#include "lagrange/filter.hpp"
+#include "support/files.hpp"
 #include "support/harness.hpp"
 
 namespace {
 
 using lagrange::testing::occurrences;
+using lagrange::testing::read_all;
 using lagrange::testing::run_tool;
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Each golden NAME.in has its exact output in NAME.out and, where the run
 // warns, its exact diagnostics in NAME.err.
@@ -40,10 +33,10 @@ TEST(Golden, EveryFixtureGivesItsExactOutput)
     std::sort(inputs.begin(), inputs.end());
     for (const fs::path& input : inputs) {
         fs::path err = fs::path(input).replace_extension(".err");
-        auto result = run_tool(slurp(input));
+        auto result = run_tool(read_all(input));
         EXPECT_EQ(result.status, 0) << input;
-        EXPECT_EQ(result.out, slurp(fs::path(input).replace_extension(".out"))) << input;
-        EXPECT_EQ(result.err, fs::exists(err) ? slurp(err) : "") << input;
+        EXPECT_EQ(result.out, read_all(fs::path(input).replace_extension(".out"))) << input;
+        EXPECT_EQ(result.err, fs::exists(err) ? read_all(err) : "") << input;
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include "common/version.hpp"
 #include "run/command_line.hpp"
-#include "support/machine_harness.hpp"
+#include "support/harness.hpp"
 
 namespace {
 

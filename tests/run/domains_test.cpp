@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/machine_harness.hpp"
+#include "support/harness.hpp"
 
 namespace {
 

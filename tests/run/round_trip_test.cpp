@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
@@ -17,9 +16,12 @@
 
 #include <sys/wait.h>
 
+#include "support/files.hpp"
+
 namespace {
 
-namespace fs = std::filesystem;
+using lagrange::testing::read_all;
+using lagrange::testing::Scratch;
 
 struct Point {
     std::int64_t x;
@@ -83,31 +85,6 @@ std::string fraction(std::int64_t p, std::uint64_t q)
     text += '/';
     text += std::to_string(q);
     return text;
-}
-
-class Scratch {
-public:
-    Scratch()
-    {
-        std::string pattern = (fs::temp_directory_path() / "lagrange-run-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
-    }
-    ~Scratch() { fs::remove_all(dir_); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    fs::path operator/(const char* name) const { return dir_ / name; }
-
-private:
-    fs::path dir_;
-};
-
-std::string read_all(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // Runs a shell command; its exit status.
