@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common/version.hpp"
 #include "lagrange/filter.hpp"
+#include "support/failing_sinks.hpp"
 #include "support/files.hpp"
 #include "support/harness.hpp"
 
@@ -169,18 +169,10 @@ TEST(Input, ACaseLongerThanTheFirstRoomKeepsEveryPoint)
     }
 }
 
-class FailingSink final : public lagrange::Sink {
-public:
-    void write(std::string_view) override
-    {
-        throw std::system_error(ENOSPC, std::generic_category(), "write error");
-    }
-};
-
 TEST(Output, AFailedWriteIsReportedNotHidden)
 {
     lagrange::testing::MemorySource in("2 1 3 2 5 0");
-    FailingSink out;
+    lagrange::testing::FullDiskSink out;
     lagrange::testing::StringSink err;
     EXPECT_EQ(lagrange::filter(in, out, err), 1);
     EXPECT_EQ(err.text, "lagrange: write error: No space left on device\n");
@@ -191,7 +183,7 @@ TEST(Output, AFailedWriteIsReportedNotHidden)
 TEST(Output, AFailedWriteAfterBadInputIsReportedToo)
 {
     lagrange::testing::MemorySource in("1 0 0 x ");
-    FailingSink out;
+    lagrange::testing::FullDiskSink out;
     lagrange::testing::StringSink err;
     EXPECT_EQ(lagrange::filter(in, out, err), 1);
     EXPECT_EQ(err.text, "lagrange: write error: No space left on device\n"
