@@ -9,23 +9,24 @@
 #include <string_view>
 #include <vector>
 
+#include "support/cases.hpp"
 #include "support/failing_sinks.hpp"
 #include "support/harness.hpp"
 
 namespace {
 
+using lagrange::testing::case_text;
+using lagrange::testing::consecutive_x;
 using lagrange::testing::MemorySource;
 using lagrange::testing::occurrences;
 using lagrange::testing::OutOfMemoryAtSink;
+using lagrange::testing::points_on;
 
 // A case of `n` consecutive x from `first`: wide denominators from 22
 // points on.
-std::string consecutive_case(std::int32_t first, int n)
+std::string consecutive_case(std::int32_t first, std::size_t n)
 {
-    std::string text = std::to_string(n);
-    for (int i = 0; i < n; ++i)
-        text += ' ' + std::to_string(first + i) + " 5";
-    return text + '\n';
+    return case_text(points_on(consecutive_x(first, n), [](std::int64_t) { return 5; }));
 }
 
 TEST(OutOfMemory, TheMessageSaysWhetherTheLastProgramIsCutShort)
