@@ -3,19 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/version.hpp"
 #include "lagrange/filter.hpp"
+#include "support/cases.hpp"
 #include "support/failing_sinks.hpp"
 #include "support/files.hpp"
 #include "support/harness.hpp"
+#include "support/layout_lines.hpp"
 
 namespace {
 
+using lagrange::testing::Case;
+using lagrange::testing::case_text;
 using lagrange::testing::occurrences;
 using lagrange::testing::read_all;
 using lagrange::testing::run_tool;
@@ -67,6 +74,57 @@ TEST(Layout, ShortPrograms)
         EXPECT_EQ(result.status, 0) << c.input;
         EXPECT_EQ(result.out, c.output) << c.input;
         EXPECT_EQ(result.err, "") << c.input;
+    }
+}
+
+// The lines of a program, the final empty one included.
+std::vector<std::string_view> lines_of(std::string_view program)
+{
+    std::vector<std::string_view> lines;
+    for (auto eol = program.find('\n'); eol != std::string_view::npos; eol = program.find('\n')) {
+        lines.push_back(program.substr(0, eol));
+        program.remove_prefix(eol + 1);
+    }
+    return lines;
+}
+
+// Every program of a stream of random cases, negative counts among them,
+// has the INV lines and the other lines that its points imply.
+TEST(Layout, EveryProgramHasTheLinesItsCaseImplies)
+{
+    std::mt19937_64 random(15122026);
+    const std::int64_t reaches[] = {10, 1000, std::int64_t{1} << 31};
+    for (int round = 0; round < 100; ++round) {
+        std::vector<Case> cases;
+        std::string input;
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t n = random() % 9;
+            const std::int64_t x_reach = reaches[random() % 3];
+            const std::int64_t y_reach = reaches[random() % 3];
+            cases.push_back(lagrange::testing::random_points(random, n, x_reach, y_reach));
+            input += case_text(cases.back());
+        }
+        const auto result = run_tool(input + "0\n");
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::string_view out = result.out;
+        for (const Case& c : cases) {
+            const auto end = out.find("END\n\n");
+            ASSERT_NE(end, std::string_view::npos) << input;
+            const auto lines = lines_of(out.substr(0, end + 5));
+            out.remove_prefix(end + 5);
+            std::vector<std::int64_t> x;
+            std::vector<std::int64_t> y;
+            for (const auto& p : c) {
+                x.push_back(p.x);
+                y.push_back(p.y);
+            }
+            const auto expected = lagrange::testing::layout_lines(x, y);
+            const auto inv =
+                static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "INV"));
+            EXPECT_EQ(inv, expected.inv) << case_text(c);
+            EXPECT_EQ(lines.size() - inv, expected.plain) << case_text(c);
+        }
+        EXPECT_EQ(out, "") << "programs beyond the cases of " << input;
     }
 }
 
