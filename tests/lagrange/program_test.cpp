@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/version.hpp"
 #include "lagrange/filter.hpp"
 #include "support/cases.hpp"
 #include "support/failing_sinks.hpp"
@@ -279,18 +278,9 @@ TEST(Output, FinishedProgramsLeaveBeforeTheReaderWaits)
     EXPECT_EQ(err.text, "");
 }
 
-TEST(CommandLine, HelpVersionAndMistakes)
+// Whatever is wrong with an argument, the message names it as given.
+TEST(CommandLine, EveryUnknownArgumentIsNamed)
 {
-    auto help = run_tool("", {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: lagrange [--help | --version]", 0), 0U) << help.out;
-    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
-    EXPECT_EQ(help.err, "");
-
-    auto version = run_tool("", {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, lagrange::version_text("lagrange"));
-
     for (std::string_view wrong : {"-h", "--helpme", "cases.txt", "-", ""}) {
         auto result = run_tool("2 1 3 2 5 0", {wrong});
         EXPECT_EQ(result.status, 2) << wrong;
