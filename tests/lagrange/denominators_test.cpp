@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/cases.hpp"
+#include "support/gmp_requests.hpp"
 
 namespace {
 
@@ -109,6 +110,38 @@ TEST(Denominators, WideCasesAreExact)
     Denominators denominators;
     for (const auto& x : cases)
         expect_exact(denominators, x, x.size() > 3);
+}
+
+// A wide case takes, when it starts, all the room its denominators need,
+// so that memory can run out only before the first byte of its program,
+// never in the middle of it: forming every D_i afterwards asks GMP for no
+// memory. Past some 25 limbs GMP's conversion to decimal takes its own
+// scratch from the heap, so the cases stay below that, with D_i of up to
+// 20 limbs, enough for a product tree of two levels. One Denominators
+// serves them all, larger and smaller by turns, as in a run.
+TEST(Denominators, AWideCaseTakesAllItsRoomWhenItStarts)
+{
+    std::mt19937_64 random(12);
+    std::vector<std::int32_t> outliers = distinct_x(random, 30, -1000, 1000);
+    outliers.push_back(INT32_MIN);
+    outliers.push_back(INT32_MAX);
+    const std::vector<std::int32_t> cases[] = {
+        distinct_x(random, 24, INT32_MIN, INT32_MAX),
+        consecutive_x(-30, 60),
+        distinct_x(random, 41, INT32_MIN, INT32_MAX),
+        outliers,
+    };
+    Denominators denominators;
+    for (const auto& x : cases) {
+        const lagrange::testing::GmpRequests requests;
+        denominators.start(x);
+        ASSERT_FALSE(denominators.fit()) << x.size() << " points";
+        const int at_start = requests.made();
+        for (std::size_t i = 0; i < x.size(); ++i)
+            denominators.wide(i);
+        EXPECT_EQ(requests.made(), at_start)
+            << "requests while forming D_i of " << x.size() << " points";
+    }
 }
 
 // A wide case with an x given twice: the two D_i it zeroes are the number
