@@ -20,9 +20,8 @@
 #include <vector>
 
 #include "common/gmp_memory.hpp"
-#include "lagrange/filter.hpp"
+#include "support/harness.hpp"
 #include "support/layout_lines.hpp"
-#include "support/memory_ends.hpp"
 
 namespace {
 
@@ -124,20 +123,6 @@ bool instruction(std::string_view line)
     return true;
 }
 
-struct Run {
-    int status;
-    std::string out, err;
-};
-
-Run run(std::string_view input, std::size_t chunk)
-{
-    lagrange::testing::MemorySource in(input, chunk);
-    lagrange::testing::StringSink out;
-    lagrange::testing::StringSink err;
-    int status = lagrange::filter(in, out, err);
-    return {status, std::move(out.text), std::move(err.text)};
-}
-
 void check(bool holds, const char* what)
 {
     if (!holds) {
@@ -166,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lines > 200'000)
         return 0;
 
-    Run whole = run(input, size + 1);
-    Run pieces = run(input, size == 0 ? 1 : 1 + data[0] % 7);
+    const auto whole = lagrange::testing::run_tool(input, {}, size + 1);
+    const auto pieces = lagrange::testing::run_tool(input, {}, size == 0 ? 1 : 1 + data[0] % 7);
     check(whole.status == pieces.status && whole.out == pieces.out && whole.err == pieces.err,
           "the result depends on how the input is cut into reads");
 

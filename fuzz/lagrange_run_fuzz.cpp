@@ -18,26 +18,9 @@
 #include <vector>
 
 #include "common/gmp_memory.hpp"
-#include "common/stream.hpp"
-#include "run/run.hpp"
-#include "support/memory_ends.hpp"
+#include "support/harness.hpp"
 
 namespace {
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result run(std::string_view input, const std::vector<std::string_view>& args, std::size_t chunk)
-{
-    lagrange::testing::MemorySource in(input, chunk);
-    lagrange::testing::StringSink out;
-    lagrange::testing::StringSink err;
-    const int status = lagrange::machine::run_machine(args, in, out, err);
-    return {status, std::move(out.text), std::move(err.text)};
-}
 
 std::vector<std::string_view> lines_of(std::string_view text)
 {
@@ -119,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::size_t kExactSteps = 12;
     const auto& args = kArgs[arithmetic_lines(input) > kExactSteps ? 2 : data[0] % 3];
 
-    const Result whole = run(input, args, input.size() + 1);
+    const auto whole = lagrange::testing::run_programs(input, args, input.size() + 1);
     for (std::size_t chunk : {std::size_t{1}, std::size_t{7}}) {
-        const Result cut = run(input, args, chunk);
+        const auto cut = lagrange::testing::run_programs(input, args, chunk);
         require(cut.status == whole.status && cut.out == whole.out && cut.err == whole.err,
                 "reads in pieces change the result", input);
     }

@@ -2,7 +2,6 @@
 // division by zero gives an infinity or NaN rather than a fault.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -22,11 +21,11 @@ public:
     static std::optional<Value> parse(std::string_view text);
 
     // A NUM operand rounds to the nearest double, or to an infinity beyond
-    // the largest.
+    // the largest. A word's conversion to double rounds to nearest already;
+    // only digits past a word need reading.
     void load(const Literal& literal)
     {
-        constexpr std::uint64_t kExact = std::uint64_t{1} << 53; // every integer up to here
-        if (!literal.wide && literal.magnitude <= kExact) [[likely]] {
+        if (!literal.wide) [[likely]] {
             const auto value = static_cast<double>(literal.magnitude);
             literal_ = literal.negative ? -value : value;
         } else {

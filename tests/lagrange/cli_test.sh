@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The built tool through real file descriptors: exit statuses, a full disk,
-# a closed pipe, unreadable input and memory that must not follow the count.
+# The built tool through real file descriptors: exit statuses, a closed
+# pipe, unreadable input and memory that must not follow the count. What
+# it shares with lagrange-run on the command line is in cli_shared_test.sh.
 set -u
 export tool=$1 examples=$2
 source "$(dirname "$0")/../support/cli_helpers.sh"
@@ -14,14 +15,7 @@ export -f lagrange
 expect 0 '' 'lagrange <"$examples/cases.txt"'
 [ "$(grep -c '^END$' "$work/out")" -eq 3 ] || fail "the example should give three programs"
 
-expect 1 '^lagrange: write error: No space left on device$' 'lagrange <"$examples/cases.txt" >/dev/full'
-expect 1 '^lagrange: write error: ' 'lagrange --help >/dev/full'
 expect 1 '^lagrange: read error: Is a directory$' 'lagrange <"$work"'
-
-expect 2 "^lagrange: unknown argument '--frobnicate'" 'lagrange --frobnicate </dev/null'
-[ ! -s "$work/out" ] || fail "a bad command line wrote to standard output"
-expect 0 '' 'lagrange --version'
-grep -Eq '^lagrange [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "--version: $(cat "$work/out")"
 
 # A vast count with three numbers after it fails at once, without first
 # making room for two billion points: the address space is capped, which

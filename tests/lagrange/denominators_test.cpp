@@ -9,14 +9,18 @@
 #include <cstdint>
 #include <new>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "support/cases.hpp"
+#include "support/gmp_requests.hpp"
 
 namespace {
 
 using lagrange::Denominator;
 using lagrange::Denominators;
+using lagrange::testing::consecutive_x;
+using lagrange::testing::distinct_x;
 
 mpz_class naive_product(const std::vector<std::int32_t>& x, std::size_t i)
 {
@@ -61,26 +65,6 @@ void expect_exact(Denominators& denominators, const std::vector<std::int32_t>& x
     }
 }
 
-std::vector<std::int32_t> distinct_random(std::mt19937_64& random, std::size_t n, std::int32_t low,
-                                          std::int32_t high)
-{
-    std::uniform_int_distribution<std::int32_t> pick(low, high);
-    std::set<std::int32_t> used;
-    std::vector<std::int32_t> x;
-    while (x.size() < n)
-        if (std::int32_t v = pick(random); used.insert(v).second)
-            x.push_back(v);
-    return x;
-}
-
-std::vector<std::int32_t> consecutive(std::int32_t first, std::size_t n)
-{
-    std::vector<std::int32_t> x(n);
-    for (std::size_t i = 0; i < n; ++i)
-        x[i] = first + static_cast<std::int32_t>(i);
-    return x;
-}
-
 // On either side of 64 bits: -2^31, 0, 2^31 - 1 give D_0 = 2^63 - 2^31,
 // which fits; with 1 in the middle D_0 is 2^63 + 2^31 - 1, which does not.
 TEST(Denominators, AtTheEdgeOf64Bits)
@@ -91,10 +75,11 @@ TEST(Denominators, AtTheEdgeOf64Bits)
         std::vector<std::int32_t> x;
         bool wide;
     } cases[] = {
-        {{low, 0, high}, false},        {{low, 1, high}, true},      {{low, -1, high}, false},
-        {{-high, 0, high}, false},      {{high, 0, low, -3}, true},  {{low, high}, false},
-        {{0, 1 << 21, 1 << 22}, false}, {consecutive(0, 20), false}, {consecutive(0, 22), true},
-        {consecutive(-10, 21), false},
+        {{low, 0, high}, false},        {{low, 1, high}, true},
+        {{low, -1, high}, false},       {{-high, 0, high}, false},
+        {{high, 0, low, -3}, true},     {{low, high}, false},
+        {{0, 1 << 21, 1 << 22}, false}, {consecutive_x(0, 20), false},
+        {consecutive_x(0, 22), true},   {consecutive_x(-10, 21), false},
     };
     Denominators denominators;
     for (const auto& c : cases)
@@ -108,23 +93,55 @@ TEST(Denominators, AtTheEdgeOf64Bits)
 TEST(Denominators, WideCasesAreExact)
 {
     std::mt19937_64 random(16122026);
-    std::vector<std::int32_t> clustered = distinct_random(random, 150, -500, 500);
+    std::vector<std::int32_t> clustered = distinct_x(random, 150, -500, 500);
     clustered.insert(clustered.begin() + 40, INT32_MIN);
     clustered.push_back(INT32_MAX);
     clustered.insert(clustered.begin() + 7, 1 << 30);
     const std::vector<std::int32_t> cases[] = {
-        distinct_random(random, 300, INT32_MIN, INT32_MAX),
-        distinct_random(random, 40, INT32_MIN, INT32_MAX),
-        consecutive(0, 400),
+        distinct_x(random, 300, INT32_MIN, INT32_MAX),
+        distinct_x(random, 40, INT32_MIN, INT32_MAX),
+        consecutive_x(0, 400),
         clustered,
-        distinct_random(random, 250, -100000, 100000),
-        consecutive(INT32_MAX - 99, 100),
-        distinct_random(random, 3, -1000, 1000),
-        distinct_random(random, 450, INT32_MIN, INT32_MAX),
+        distinct_x(random, 250, -100000, 100000),
+        consecutive_x(INT32_MAX - 99, 100),
+        distinct_x(random, 3, -1000, 1000),
+        distinct_x(random, 450, INT32_MIN, INT32_MAX),
     };
     Denominators denominators;
     for (const auto& x : cases)
         expect_exact(denominators, x, x.size() > 3);
+}
+
+// A wide case takes, when it starts, all the room its denominators need,
+// so that memory can run out only before the first byte of its program,
+// never in the middle of it: forming every D_i afterwards asks GMP for no
+// memory. Past some 25 limbs GMP's conversion to decimal takes its own
+// scratch from the heap, so the cases stay below that, with D_i of up to
+// 20 limbs, enough for a product tree of two levels. One Denominators
+// serves them all, larger and smaller by turns, as in a run.
+TEST(Denominators, AWideCaseTakesAllItsRoomWhenItStarts)
+{
+    std::mt19937_64 random(12);
+    std::vector<std::int32_t> outliers = distinct_x(random, 30, -1000, 1000);
+    outliers.push_back(INT32_MIN);
+    outliers.push_back(INT32_MAX);
+    const std::vector<std::int32_t> cases[] = {
+        distinct_x(random, 24, INT32_MIN, INT32_MAX),
+        consecutive_x(-30, 60),
+        distinct_x(random, 41, INT32_MIN, INT32_MAX),
+        outliers,
+    };
+    Denominators denominators;
+    for (const auto& x : cases) {
+        const lagrange::testing::GmpRequests requests;
+        denominators.start(x);
+        ASSERT_FALSE(denominators.fit()) << x.size() << " points";
+        const int at_start = requests.made();
+        for (std::size_t i = 0; i < x.size(); ++i)
+            denominators.wide(i);
+        EXPECT_EQ(requests.made(), at_start)
+            << "requests while forming D_i of " << x.size() << " points";
+    }
 }
 
 // A wide case with an x given twice: the two D_i it zeroes are the number
@@ -132,7 +149,7 @@ TEST(Denominators, WideCasesAreExact)
 TEST(Denominators, ARepeatedXInAWideCaseGivesZero)
 {
     std::mt19937_64 random(3);
-    std::vector<std::int32_t> x = distinct_random(random, 60, INT32_MIN, INT32_MAX);
+    std::vector<std::int32_t> x = distinct_x(random, 60, INT32_MIN, INT32_MAX);
     x.push_back(x[17]);
     Denominators denominators;
     expect_exact(denominators, x, true);

@@ -5,45 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/cases.hpp"
+#include "support/failing_sinks.hpp"
 #include "support/harness.hpp"
 
 namespace {
 
+using lagrange::testing::case_text;
+using lagrange::testing::consecutive_x;
 using lagrange::testing::MemorySource;
 using lagrange::testing::occurrences;
-
-// Takes every write but the `fail_at`-th, which finds no memory.
-class FailingSink final : public lagrange::Sink {
-public:
-    explicit FailingSink(int fail_at) : fail_at_(fail_at) {}
-
-    void write(std::string_view bytes) override
-    {
-        if (++writes_ == fail_at_)
-            throw std::bad_alloc();
-        text.append(bytes);
-    }
-
-    std::string text;
-
-private:
-    int fail_at_;
-    int writes_ = 0;
-};
+using lagrange::testing::OutOfMemoryAtSink;
+using lagrange::testing::points_on;
 
 // A case of `n` consecutive x from `first`: wide denominators from 22
 // points on.
-std::string consecutive_case(std::int32_t first, int n)
+std::string consecutive_case(std::int32_t first, std::size_t n)
 {
-    std::string text = std::to_string(n);
-    for (int i = 0; i < n; ++i)
-        text += ' ' + std::to_string(first + i) + " 5";
-    return text + '\n';
+    return case_text(points_on(consecutive_x(first, n), [](std::int64_t) { return 5; }));
 }
 
 TEST(OutOfMemory, TheMessageSaysWhetherTheLastProgramIsCutShort)
@@ -65,7 +48,7 @@ TEST(OutOfMemory, TheMessageSaysWhetherTheLastProgramIsCutShort)
     for (const auto& c : cases) {
         const std::string input = "1 0 7\n" + c.second_case + "0\n";
         MemorySource in(input);
-        FailingSink out(c.fail_at);
+        OutOfMemoryAtSink out(c.fail_at);
         lagrange::testing::StringSink err;
         const int status = lagrange::run({}, in, out, err);
         EXPECT_EQ(status, 1) << c.what;

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <new>
 #include <string>
-#include <string_view>
 
 #include "common/diagnostics.hpp"
 #include "lagrange/program.hpp"
+#include "support/failing_sinks.hpp"
 #include "support/memory_ends.hpp"
 
 namespace {
@@ -79,20 +78,7 @@ TEST(Output, ATinyBufferGivesTheSameProgram)
 // pieces: here the first write, of the whole line, is refused.
 TEST(Diagnostics, AMessageGoesOutInPiecesWhenNoneCanBeMadeWhole)
 {
-    class RefusesFirst final : public lagrange::Sink {
-    public:
-        void write(std::string_view bytes) override
-        {
-            if (writes_++ == 0)
-                throw std::bad_alloc();
-            text.append(bytes);
-        }
-        std::string text;
-
-    private:
-        int writes_ = 0;
-    };
-    RefusesFirst err;
+    lagrange::testing::OutOfMemoryAtSink err(1);
     lagrange::report(err, "lagrange", "out of memory");
     EXPECT_EQ(err.text, "lagrange: out of memory\n");
 }

@@ -3,30 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <random>
 #include <span>
-#include <sstream>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <vector>
 
-#include "common/version.hpp"
+#include "lagrange/filter.hpp"
+#include "support/cases.hpp"
+#include "support/failing_sinks.hpp"
+#include "support/files.hpp"
 #include "support/harness.hpp"
+#include "support/layout_lines.hpp"
 
 namespace {
 
+using lagrange::testing::Case;
+using lagrange::testing::case_text;
 using lagrange::testing::occurrences;
+using lagrange::testing::read_all;
 using lagrange::testing::run_tool;
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Each golden NAME.in has its exact output in NAME.out and, where the run
 // warns, its exact diagnostics in NAME.err.
@@ -40,10 +39,10 @@ TEST(Golden, EveryFixtureGivesItsExactOutput)
     std::sort(inputs.begin(), inputs.end());
     for (const fs::path& input : inputs) {
         fs::path err = fs::path(input).replace_extension(".err");
-        auto result = run_tool(slurp(input));
+        auto result = run_tool(read_all(input));
         EXPECT_EQ(result.status, 0) << input;
-        EXPECT_EQ(result.out, slurp(fs::path(input).replace_extension(".out"))) << input;
-        EXPECT_EQ(result.err, fs::exists(err) ? slurp(err) : "") << input;
+        EXPECT_EQ(result.out, read_all(fs::path(input).replace_extension(".out"))) << input;
+        EXPECT_EQ(result.err, fs::exists(err) ? read_all(err) : "") << input;
     }
 }
 
@@ -74,6 +73,57 @@ TEST(Layout, ShortPrograms)
         EXPECT_EQ(result.status, 0) << c.input;
         EXPECT_EQ(result.out, c.output) << c.input;
         EXPECT_EQ(result.err, "") << c.input;
+    }
+}
+
+// The lines of a program, the final empty one included.
+std::vector<std::string_view> lines_of(std::string_view program)
+{
+    std::vector<std::string_view> lines;
+    for (auto eol = program.find('\n'); eol != std::string_view::npos; eol = program.find('\n')) {
+        lines.push_back(program.substr(0, eol));
+        program.remove_prefix(eol + 1);
+    }
+    return lines;
+}
+
+// Every program of a stream of random cases, negative counts among them,
+// has the INV lines and the other lines that its points imply.
+TEST(Layout, EveryProgramHasTheLinesItsCaseImplies)
+{
+    std::mt19937_64 random(15122026);
+    const std::int64_t reaches[] = {10, 1000, std::int64_t{1} << 31};
+    for (int round = 0; round < 100; ++round) {
+        std::vector<Case> cases;
+        std::string input;
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t n = random() % 9;
+            const std::int64_t x_reach = reaches[random() % 3];
+            const std::int64_t y_reach = reaches[random() % 3];
+            cases.push_back(lagrange::testing::random_points(random, n, x_reach, y_reach));
+            input += case_text(cases.back());
+        }
+        const auto result = run_tool(input + "0\n");
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::string_view out = result.out;
+        for (const Case& c : cases) {
+            const auto end = out.find("END\n\n");
+            ASSERT_NE(end, std::string_view::npos) << input;
+            const auto lines = lines_of(out.substr(0, end + 5));
+            out.remove_prefix(end + 5);
+            std::vector<std::int64_t> x;
+            std::vector<std::int64_t> y;
+            for (const auto& p : c) {
+                x.push_back(p.x);
+                y.push_back(p.y);
+            }
+            const auto expected = lagrange::testing::layout_lines(x, y);
+            const auto inv =
+                static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "INV"));
+            EXPECT_EQ(inv, expected.inv) << case_text(c);
+            EXPECT_EQ(lines.size() - inv, expected.plain) << case_text(c);
+        }
+        EXPECT_EQ(out, "") << "programs beyond the cases of " << input;
     }
 }
 
@@ -176,18 +226,10 @@ TEST(Input, ACaseLongerThanTheFirstRoomKeepsEveryPoint)
     }
 }
 
-class FailingSink final : public lagrange::Sink {
-public:
-    void write(std::string_view) override
-    {
-        throw std::system_error(ENOSPC, std::generic_category(), "write error");
-    }
-};
-
 TEST(Output, AFailedWriteIsReportedNotHidden)
 {
     lagrange::testing::MemorySource in("2 1 3 2 5 0");
-    FailingSink out;
+    lagrange::testing::FullDiskSink out;
     lagrange::testing::StringSink err;
     EXPECT_EQ(lagrange::filter(in, out, err), 1);
     EXPECT_EQ(err.text, "lagrange: write error: No space left on device\n");
@@ -198,7 +240,7 @@ TEST(Output, AFailedWriteIsReportedNotHidden)
 TEST(Output, AFailedWriteAfterBadInputIsReportedToo)
 {
     lagrange::testing::MemorySource in("1 0 0 x ");
-    FailingSink out;
+    lagrange::testing::FullDiskSink out;
     lagrange::testing::StringSink err;
     EXPECT_EQ(lagrange::filter(in, out, err), 1);
     EXPECT_EQ(err.text, "lagrange: write error: No space left on device\n"
@@ -236,18 +278,9 @@ TEST(Output, FinishedProgramsLeaveBeforeTheReaderWaits)
     EXPECT_EQ(err.text, "");
 }
 
-TEST(CommandLine, HelpVersionAndMistakes)
+// Whatever is wrong with an argument, the message names it as given.
+TEST(CommandLine, EveryUnknownArgumentIsNamed)
 {
-    auto help = run_tool("", {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: lagrange [--help | --version]", 0), 0U) << help.out;
-    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
-    EXPECT_EQ(help.err, "");
-
-    auto version = run_tool("", {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, lagrange::version_text("lagrange"));
-
     for (std::string_view wrong : {"-h", "--helpme", "cases.txt", "-", ""}) {
         auto result = run_tool("2 1 3 2 5 0", {wrong});
         EXPECT_EQ(result.status, 2) << wrong;

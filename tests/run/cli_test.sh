@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# lagrange-run built, through real file descriptors: exit statuses, a full
-# disk, unreadable input, a line handed on while the input is still open,
-# memory that stays flat and memory that runs out.
+# lagrange-run built, through real file descriptors: exit statuses,
+# unreadable input, a line handed on while the input is still open, memory
+# that stays flat and memory that runs out. What it shares with lagrange on
+# the command line is in cli_shared_test.sh.
 set -u
 export tool=$1 lagrange=$2
 source "$(dirname "$0")/../support/cli_helpers.sh"
@@ -16,19 +17,13 @@ printf '2 1 3 2 5 0' | "$lagrange" >"$work/line"
 expect 0 '' 'machine 4 <"$work/line"'
 [ "$(cat "$work/out")" = 9 ] || fail "the README's pipeline gave $(cat "$work/out")"
 
-expect 1 '^lagrange-run: write error: No space left on device$' 'machine 4 <"$work/line" >/dev/full'
-expect 1 '^lagrange-run: write error: ' 'machine --help >/dev/full'
 expect 1 '^lagrange-run: read error: Is a directory$' 'machine 4 <"$work"'
 expect 1 '^lagrange-run: line 1: unknown instruction' 'printf "HALT\nEND\n\n" | machine 4'
 [ "$(cat "$work/out")" = error ] || fail "a faulty program's line: $(cat "$work/out")"
 
-expect 2 "^lagrange-run: unknown option '--frobnicate'" 'machine --frobnicate 1 </dev/null'
-grep -q "^Try 'lagrange-run --help' for more information.$" "$work/err" || fail "no hint after a bad option"
 expect 2 '^lagrange-run: no X given$' 'machine </dev/null'
 expect 2 "^lagrange-run: malformed X '1/0' for the rational domain$" 'machine 1/0 </dev/null'
 [ ! -s "$work/out" ] || fail "a bad command line wrote to standard output"
-expect 0 '' 'machine --version'
-grep -Eq '^lagrange-run [0-9]+\.[0-9]+\.[0-9]+$' <(head -n 1 "$work/out") || fail "--version: $(cat "$work/out")"
 
 # A program's line goes out while the input is still open: the machine
 # hands it on before it waits for more.

@@ -1,14 +1,13 @@
-// The command line: options, X values per domain, --help and --version,
-// and the status and message of each mistake.
+// The command line: options, X values per domain, and the status and
+// message of each mistake.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/quote.hpp"
-#include "common/version.hpp"
 #include "run/command_line.hpp"
-#include "support/machine_harness.hpp"
+#include "support/harness.hpp"
 
 namespace {
 
@@ -93,20 +92,12 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
     }
 }
 
-TEST(CommandLine, HelpAndVersion)
+// --help lists each domain that --domain takes, one to a line.
+TEST(CommandLine, HelpListsEveryDomain)
 {
-    auto help = run_programs("", {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("usage: lagrange-run [--help | --version] [--domain=DOMAIN] "
-                                     "X... < programs > values\n"));
-    EXPECT_NE(help.out.find("rational"), std::string::npos);
-    EXPECT_EQ(help.err, "");
-
-    auto version = run_programs("", {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, lagrange::version_text("lagrange-run"));
-    // The first of them wins, whatever follows.
-    EXPECT_EQ(run_programs("", {"--version", "--frobnicate"}).status, 0);
+    const auto help = run_programs("", {"--help"});
+    for (const std::string domain : {"rational", "integer", "float"})
+        EXPECT_NE(help.out.find("\n  " + domain + " "), std::string::npos) << domain;
 }
 
 } // namespace

@@ -4,11 +4,16 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "support/machine_harness.hpp"
+#include "run/float_domain.hpp"
+#include "run/instruction.hpp"
+#include "support/harness.hpp"
 
 namespace {
 
@@ -131,6 +136,47 @@ TEST(FloatDomain, PrintsTheShortestTextThatReadsBack)
             {"NUM 3\nMUL\nNUM 1\nADD", {"7"}, "22"},
         },
         "float");
+}
+
+// The integers from `centre` - 8 to `centre` + 8, in decimal.
+void add_around(std::vector<std::string>& to, std::uint64_t centre)
+{
+    for (std::uint64_t k = 0; k <= 16; ++k)
+        to.push_back(std::to_string(centre - 8 + k));
+}
+
+// A NUM operand is the double nearest its value, ties to even, as
+// from_chars reads its digits: around 2^53, past which doubles skip
+// integers, on the ties there and around 2^63 and 2^64, and beyond a word.
+TEST(FloatDomain, ALiteralIsTheNearestDouble)
+{
+    constexpr std::uint64_t k2to53 = std::uint64_t{1} << 53;
+    constexpr std::uint64_t k2to63 = std::uint64_t{1} << 63;
+    constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+    std::vector<std::string> magnitudes = {
+        std::to_string(k2to63 + 1024), // halfway between doubles, to the even one below
+        std::to_string(k2to63 + 1025),
+        std::to_string(k2to63 + 3072), // halfway, to the even one above
+        std::to_string(kTop - 1023),   // halfway below 2^64, up to 2^64
+        std::to_string(kTop - 1024),   "18446744073709551616",
+        "18446744073709552640",        "18446744073709552641",
+    };
+    add_around(magnitudes, k2to53);
+    add_around(magnitudes, k2to63);
+    add_around(magnitudes, kTop - 8);
+    for (const std::string& magnitude : magnitudes)
+        for (const bool negative : {false, true}) {
+            const std::string line = (negative ? "NUM -" : "NUM ") + magnitude;
+            const auto decoded = lagrange::machine::decode_line(line);
+            ASSERT_EQ(decoded.kind, lagrange::machine::Decoded::Kind::instruction) << line;
+            lagrange::machine::FloatDomain domain;
+            domain.load(decoded.instruction.literal);
+            double loaded = 0;
+            domain.push_literal(loaded);
+            double nearest = 0;
+            std::from_chars(magnitude.data(), magnitude.data() + magnitude.size(), nearest);
+            EXPECT_EQ(loaded, negative ? -nearest : nearest) << line;
+        }
 }
 
 // ---- Random programs against GMP -------------------------------------

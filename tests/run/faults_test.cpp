@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/machine_harness.hpp"
+#include "support/files.hpp"
+#include "support/harness.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "run/lines.hpp"
-#include "support/machine_harness.hpp"
+#include "support/harness.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/gmp_requests.hpp"
-#include "support/machine_harness.hpp"
+#include "support/harness.hpp"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(WholeLines, MemoryRunningOutMidLineLeavesNothingOfIt)
     bool refused_mid_run = false;
     for (int n = 1;; ++n) {
         const auto ran = [&] {
-            lagrange::testing::WatchGmp watch(n);
+            lagrange::testing::GmpRequests refusing(n);
             return run_programs(input, args);
         }();
         if (ran.status == 0) {
@@ -63,11 +63,11 @@ TEST(Memory, ADroppedValueGivesItsMemoryBack)
     for (int level = 0; level < 50; ++level)
         input += "POP\n";
     input += "END\n\n";
-    lagrange::testing::WatchGmp watch;
+    lagrange::testing::GmpRequests requests;
     const auto ran = run_programs(input, {"--domain=integer", "3"});
     ASSERT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(ran.out, "3\n");
-    EXPECT_LT(watch.counts().peak, std::size_t{40'000});
+    EXPECT_LT(requests.peak(), std::size_t{40'000});
 }
 
 } // namespace

@@ -7,74 +7,35 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 
+#include "support/cases.hpp"
+#include "support/files.hpp"
+
 namespace {
 
-namespace fs = std::filesystem;
+using lagrange::testing::Case;
+using lagrange::testing::case_text;
+using lagrange::testing::neville;
+using lagrange::testing::Point;
+using lagrange::testing::read_all;
+using lagrange::testing::Scratch;
 
-struct Point {
-    std::int64_t x;
-    std::int64_t y;
-};
-
-using Case = std::vector<Point>; // empty for a negative count
-
-mpq_class neville(const Case& points, const mpq_class& X)
-{
-    std::vector<mpq_class> p;
-    for (const Point& point : points)
-        p.emplace_back(std::to_string(point.y));
-    for (std::size_t m = 1; m < points.size(); ++m)
-        for (std::size_t i = 0; i + m < points.size(); ++i) {
-            const mpq_class xi(std::to_string(points[i].x));
-            const mpq_class xm(std::to_string(points[i + m].x));
-            p[i] = ((X - xm) * p[i] + (xi - X) * p[i + 1]) / (xi - xm);
-        }
-    return p[0];
-}
-
+// Up to 7 points, with x and y each spread over a few units, a few
+// thousand, or the whole 32-bit range.
 Case random_case(std::mt19937_64& random)
 {
     const std::int64_t reaches[] = {10, 1000, std::int64_t{1} << 31};
     const std::int64_t x_reach = reaches[random() % 3];
     const std::int64_t y_reach = reaches[random() % 3];
-    std::uniform_int_distribution<std::int64_t> xs(-std::min<std::int64_t>(x_reach, INT32_MAX),
-                                                   std::min<std::int64_t>(x_reach, INT32_MAX));
-    std::uniform_int_distribution<std::int64_t> ys(-std::min<std::int64_t>(y_reach, INT32_MAX),
-                                                   std::min<std::int64_t>(y_reach, INT32_MAX));
     const std::size_t n = 1 + random() % 7;
-    std::set<std::int64_t> used;
-    Case points;
-    while (points.size() < n) {
-        const std::int64_t x = xs(random);
-        if (used.insert(x).second)
-            points.push_back({x, ys(random)});
-    }
-    return points;
-}
-
-std::string case_text(const Case& points)
-{
-    if (points.empty())
-        return "-3\n";
-    std::string text = std::to_string(points.size());
-    for (const Point& p : points) {
-        text += ' ';
-        text += std::to_string(p.x);
-        text += ' ';
-        text += std::to_string(p.y);
-    }
-    text += '\n';
-    return text;
+    return lagrange::testing::random_points(random, n, x_reach, y_reach);
 }
 
 std::string fraction(std::int64_t p, std::uint64_t q)
@@ -83,31 +44,6 @@ std::string fraction(std::int64_t p, std::uint64_t q)
     text += '/';
     text += std::to_string(q);
     return text;
-}
-
-class Scratch {
-public:
-    Scratch()
-    {
-        std::string pattern = (fs::temp_directory_path() / "lagrange-run-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
-    }
-    ~Scratch() { fs::remove_all(dir_); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    fs::path operator/(const char* name) const { return dir_ / name; }
-
-private:
-    fs::path dir_;
-};
-
-std::string read_all(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // Runs a shell command; its exit status.
@@ -197,16 +133,9 @@ TEST(RoundTrip, FloatProgramsHitThePointsExactly)
     std::string input;
     std::vector<Case> cases;
     for (int k = 0; k < 50; ++k) {
-        Case points;
-        std::set<std::int64_t> used;
         const std::size_t n = 1 + random() % 5;
-        while (points.size() < n) {
-            const auto x = static_cast<std::int64_t>(random() % 201) - 100;
-            if (used.insert(x).second)
-                points.push_back({x, static_cast<std::int64_t>(random() % 2000001) - 1000000});
-        }
-        input += case_text(points);
-        cases.push_back(std::move(points));
+        cases.push_back(lagrange::testing::random_points(random, n, 100, 1000000));
+        input += case_text(cases.back());
     }
     std::ofstream(scratch / "cases") << input << "0\n";
     ASSERT_EQ(shell(std::string(LAGRANGE_TOOL) + " <" + (scratch / "cases").string() + " >" +

@@ -1,12 +1,11 @@
-// GMP's memory as a test watches it: every request counted, the bytes in
-// use and their peak, and one chosen request refused with std::bad_alloc.
-// GMP's functions are plain function pointers, so what they count lives
-// in one place they can see; watch() installs them, and the tools' own
-// functions come back when the watch ends.
+// GMP's requests for memory, watched by a test: each allocation and
+// reallocation is counted, the bytes in use and their peak are tracked, and
+// one request can be made to find no memory.
 #pragma once
 
 #include <gmp.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -15,73 +14,63 @@
 
 namespace lagrange::testing {
 
-struct GmpRequests {
-    long refuse_at = 0; // the request to refuse, from 1; 0 for none
-    long requests = 0;
-    std::size_t in_use = 0;
-    std::size_t peak = 0;
-};
-
-inline GmpRequests& gmp_requests()
-{
-    static GmpRequests counts;
-    return counts;
-}
-
-namespace gmp_requests_detail {
-
-inline void take(std::size_t added, std::size_t removed)
-{
-    GmpRequests& counts = gmp_requests();
-    counts.in_use = counts.in_use + added - removed;
-    counts.peak = counts.in_use > counts.peak ? counts.in_use : counts.peak;
-}
-
-inline void ask()
-{
-    GmpRequests& counts = gmp_requests();
-    if (++counts.requests == counts.refuse_at)
-        throw std::bad_alloc();
-}
-
-inline void* allocate(std::size_t size)
-{
-    ask();
-    take(size, 0);
-    return std::malloc(size);
-}
-
-inline void* reallocate(void* block, std::size_t old_size, std::size_t size)
-{
-    ask();
-    take(size, old_size);
-    return std::realloc(block, size);
-}
-
-inline void release(void* block, std::size_t size)
-{
-    take(0, size);
-    std::free(block);
-}
-
-} // namespace gmp_requests_detail
-
-// Watches GMP's requests for as long as it lives, refusing the
-// `refuse_at`-th (from 1; 0 refuses none). GMP numbers made before it
-// must not be freed while it watches, as their sizes were not counted.
-class WatchGmp {
+// While one of these lives, GMP's memory functions are its own; then the
+// programs' functions are installed again. GMP takes plain function
+// pointers, so the counts live where those functions can see them. GMP
+// numbers made before it must not be resized or freed while it watches,
+// as their sizes were not counted.
+class GmpRequests {
 public:
-    explicit WatchGmp(long refuse_at = 0)
+    // `refused` is the request, counting from 1, that finds no memory; 0
+    // refuses none.
+    explicit GmpRequests(long refused = 0)
     {
-        gmp_requests() = {refuse_at, 0, 0, 0};
-        mp_set_memory_functions(gmp_requests_detail::allocate, gmp_requests_detail::reallocate,
-                                gmp_requests_detail::release);
+        made_ = 0;
+        refused_ = refused;
+        in_use_ = 0;
+        peak_ = 0;
+        mp_set_memory_functions(allocate, reallocate, release);
     }
-    WatchGmp(const WatchGmp&) = delete;
-    WatchGmp& operator=(const WatchGmp&) = delete;
-    ~WatchGmp() { static_cast<void>(install_gmp_memory()); }
+    ~GmpRequests() { static_cast<void>(install_gmp_memory()); }
+    GmpRequests(const GmpRequests&) = delete;
+    GmpRequests& operator=(const GmpRequests&) = delete;
 
-    const GmpRequests& counts() const { return gmp_requests(); }
+    // The allocations and reallocations asked for so far.
+    long made() const { return made_; }
+
+    // The most bytes GMP held at once so far.
+    std::size_t peak() const { return peak_; }
+
+private:
+    static void* allocate(std::size_t size)
+    {
+        return granted(++made_ == refused_ ? nullptr : std::malloc(size), size, 0);
+    }
+
+    static void* reallocate(void* block, std::size_t old_size, std::size_t size)
+    {
+        return granted(++made_ == refused_ ? nullptr : std::realloc(block, size), size, old_size);
+    }
+
+    static void release(void* block, std::size_t size)
+    {
+        in_use_ -= size;
+        std::free(block);
+    }
+
+    static void* granted(void* block, std::size_t size, std::size_t old_size)
+    {
+        if (block == nullptr)
+            throw std::bad_alloc();
+        in_use_ = in_use_ + size - old_size;
+        peak_ = std::max(peak_, in_use_);
+        return block;
+    }
+
+    static inline long made_ = 0;
+    static inline long refused_ = 0;
+    static inline std::size_t in_use_ = 0;
+    static inline std::size_t peak_ = 0;
 };
 
 } // namespace lagrange::testing

@@ -1,14 +1,18 @@
-// Runs the whole tool in process on a buffer and captures what it writes.
+// Runs either program whole, in process, on a buffer, and captures what it
+// writes: lagrange through run_tool, lagrange-run through run_programs.
 #pragma once
 
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/stream.hpp"
 #include "lagrange/command_line.hpp"
-#include "lagrange/filter.hpp"
+#include "run/run.hpp"
 #include "support/memory_ends.hpp"
 
 namespace lagrange::testing {
@@ -19,15 +23,31 @@ struct Result {
     std::string err;
 };
 
-// `chunk` limits how many bytes each read of the input returns.
-inline Result run_tool(std::string_view input, std::vector<std::string_view> args = {},
-                       std::size_t chunk = std::numeric_limits<std::size_t>::max())
+// A program's `main` as it runs on the command line `args`, with the input
+// served at most `chunk` bytes per read.
+template <class Program>
+Result run_in_process(Program program, std::string_view input,
+                      std::span<const std::string_view> args, std::size_t chunk)
 {
     MemorySource in(input, chunk);
     StringSink out;
     StringSink err;
-    int status = run(args, in, out, err);
+    const int status = program(args, in, out, err);
     return {status, std::move(out.text), std::move(err.text)};
+}
+
+// lagrange on the cases in `input`.
+inline Result run_tool(std::string_view input, std::vector<std::string_view> args = {},
+                       std::size_t chunk = std::numeric_limits<std::size_t>::max())
+{
+    return run_in_process(lagrange::run, input, args, chunk);
+}
+
+// lagrange-run on the programs in `input`.
+inline Result run_programs(std::string_view input, std::vector<std::string_view> args,
+                           std::size_t chunk = std::numeric_limits<std::size_t>::max())
+{
+    return run_in_process(machine::run_machine, input, args, chunk);
 }
 
 // How many times `part` occurs in `text`.

@@ -1,0 +1,44 @@
+// Output ends that fail as a real one can: memory that runs out at one
+// write, or a disk that is full.
+#pragma once
+
+#include <cerrno>
+#include <new>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "common/stream.hpp"
+
+namespace lagrange::testing {
+
+// Takes every write but the `refused`-th (counting from 1), which finds no
+// memory.
+class OutOfMemoryAtSink final : public Sink {
+public:
+    explicit OutOfMemoryAtSink(int refused) : refused_(refused) {}
+
+    void write(std::string_view bytes) override
+    {
+        if (++writes_ == refused_)
+            throw std::bad_alloc();
+        text.append(bytes);
+    }
+
+    std::string text; // what the writes that were taken brought
+
+private:
+    int refused_;
+    int writes_ = 0;
+};
+
+// Refuses every write, as a full disk does.
+class FullDiskSink final : public Sink {
+public:
+    void write(std::string_view /*bytes*/) override
+    {
+        throw std::system_error(ENOSPC, std::generic_category(), "write error");
+    }
+};
+
+} // namespace lagrange::testing
