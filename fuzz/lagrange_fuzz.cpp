@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/gmp_memory.hpp"
+#include "common/language.hpp"
 #include "support/harness.hpp"
 #include "support/layout_lines.hpp"
 
@@ -105,14 +106,13 @@ Model model(std::string_view input)
 
 bool instruction(std::string_view line)
 {
-    static const std::string_view bare[] = {"INV", "DUP", "SWP", "POP", "ADD",
-                                            "SUB", "MUL", "DIV", "END"};
-    for (std::string_view b : bare)
-        if (line == b)
+    for (const lagrange::OpSpec& spec : lagrange::kOps)
+        if (spec.op != lagrange::Op::num && line == lagrange::mnemonic(spec.op))
             return true;
-    if (!line.starts_with("NUM "))
+    const std::string_view num = lagrange::line_of(lagrange::Op::num);
+    if (!line.starts_with(num))
         return false;
-    std::string_view literal = line.substr(4);
+    std::string_view literal = line.substr(num.size());
     if (literal.starts_with('-'))
         literal.remove_prefix(1);
     if (literal.empty() || (literal.size() > 1 && literal[0] == '0'))

@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "common/gmp_memory.hpp"
+#include "common/language.hpp"
 #include "support/harness.hpp"
 
 namespace {
+
+using lagrange::Op;
 
 std::vector<std::string_view> lines_of(std::string_view text)
 {
@@ -56,7 +59,7 @@ std::size_t programs_in(std::string_view input)
         }
         if (state == between && separator)
             ++programs;
-        else if (line == "END")
+        else if (line == lagrange::mnemonic(Op::end))
             state = ended;
         else
             state = inside;
@@ -68,7 +71,8 @@ std::size_t arithmetic_lines(std::string_view input)
 {
     std::size_t steps = 0;
     for (std::string_view line : lines_of(input))
-        steps += line == "ADD" || line == "SUB" || line == "MUL" || line == "DIV" ? 1 : 0;
+        for (const Op op : {Op::add, Op::sub, Op::mul, Op::div})
+            steps += line == lagrange::mnemonic(op) ? 1 : 0;
     return steps;
 }
 
