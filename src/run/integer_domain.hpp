@@ -47,29 +47,26 @@ public:
 
     void add(Value& a, Value& b)
     {
-        std::int64_t sum;
-        if (a.wide || b.wide || __builtin_add_overflow(a.words, b.words, &sum))
-            in_gmp(a, b, exact::Step::add);
-        else
-            a.words = sum;
+        in_words_or_gmp(a, b, exact::Step::add,
+                        [](std::int64_t x, std::int64_t y, std::int64_t* r) {
+                            return __builtin_add_overflow(x, y, r);
+                        });
     }
 
     void subtract(Value& a, Value& b)
     {
-        std::int64_t difference;
-        if (a.wide || b.wide || __builtin_sub_overflow(a.words, b.words, &difference))
-            in_gmp(a, b, exact::Step::subtract);
-        else
-            a.words = difference;
+        in_words_or_gmp(a, b, exact::Step::subtract,
+                        [](std::int64_t x, std::int64_t y, std::int64_t* r) {
+                            return __builtin_sub_overflow(x, y, r);
+                        });
     }
 
     void multiply(Value& a, Value& b)
     {
-        std::int64_t product;
-        if (a.wide || b.wide || __builtin_mul_overflow(a.words, b.words, &product))
-            in_gmp(a, b, exact::Step::multiply);
-        else
-            a.words = product;
+        in_words_or_gmp(a, b, exact::Step::multiply,
+                        [](std::int64_t x, std::int64_t y, std::int64_t* r) {
+                            return __builtin_mul_overflow(x, y, r);
+                        });
     }
 
     // False, with a left as it was, when b is zero.
@@ -79,6 +76,18 @@ public:
 
 private:
     static void negate_in_gmp(Value& a);
+
+    // The step in a word, with `overflows` telling whether the word holds
+    // its result; in GMP otherwise.
+    template <class Overflows>
+    void in_words_or_gmp(Value& a, Value& b, exact::Step step, Overflows overflows)
+    {
+        std::int64_t result;
+        if (a.wide || b.wide || overflows(a.words, b.words, &result))
+            in_gmp(a, b, step);
+        else
+            a.words = result;
+    }
 };
 
 } // namespace lagrange::machine
