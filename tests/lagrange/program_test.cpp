@@ -248,7 +248,7 @@ TEST(CommandLine, HelpVersionAndMistakes)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, lagrange::version_text("lagrange"));
 
-    for (std::string_view wrong : {"-h", "--helpme", "cases.txt", "-", ""}) {
+    for (std::string_view wrong : {"-h", "--helpme", "--version=2", "-1", "---"}) {
         auto result = run_tool("2 1 3 2 5 0", {wrong});
         EXPECT_EQ(result.status, 2) << wrong;
         EXPECT_EQ(result.out, "") << wrong;
