@@ -1,24 +1,52 @@
 #include "common/quote.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace lagrange {
 
-std::string quote(std::string_view text, bool cut)
+namespace {
+
+// Printable ASCII but the backslash and the quote, which would make the
+// escapes and the quotes ambiguous.
+bool shown_as_is(char byte)
+{
+    const auto c = static_cast<unsigned char>(byte);
+    return c >= ' ' && c < 0x7f && c != '\\' && c != '\'';
+}
+
+void append_escaped(std::string& out, std::string_view text)
 {
     constexpr std::string_view kHex = "0123456789abcdef";
-    cut = cut || text.size() > kShownBytes;
-    std::string out = "'";
-    for (const char byte : text.substr(0, kShownBytes)) {
+    for (const char byte : text) {
         const auto c = static_cast<unsigned char>(byte);
-        if (c >= ' ' && c < 0x7f && c != '\\' && c != '\'') {
+        if (shown_as_is(byte)) {
             out += byte;
         } else {
             const std::array<char, 4> escaped{'\\', 'x', kHex[c >> 4], kHex[c & 0xf]};
             out.append(escaped.data(), escaped.size());
         }
     }
+}
+
+} // namespace
+
+std::string quote(std::string_view text, bool cut)
+{
+    cut = cut || text.size() > kShownBytes;
+    std::string out = "'";
+    append_escaped(out, text.substr(0, kShownBytes));
     out += cut ? "...'" : "'";
+    return out;
+}
+
+std::string quote_if_needed(std::string_view text)
+{
+    if (!text.empty() && std::all_of(text.begin(), text.end(), shown_as_is))
+        return std::string(text);
+    std::string out = "'";
+    append_escaped(out, text);
+    out += '\'';
     return out;
 }
 

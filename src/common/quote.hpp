@@ -1,5 +1,6 @@
-// Text from outside (an input token or line, a command-line argument) as
-// a message shows it: in single quotes, on one line whatever it holds.
+// Text from outside (an input token or line, a command-line argument, a
+// file name) as a message shows it: on one line whatever it holds, and in
+// single quotes where it is not plain.
 #pragma once
 
 #include <cstddef>
@@ -17,5 +18,11 @@ inline constexpr std::size_t kShownBytes = 32;
 // with "..." before the closing quote, as it is when `cut` says that more
 // followed.
 std::string quote(std::string_view text, bool cut = false);
+
+// `text` as it is when quote() would change none of its bytes, so that a
+// plain file name reads as it was typed; otherwise quoted the same way but
+// never cut, as a name shown in part names no file. An empty text is
+// quoted, so that it shows at all.
+std::string quote_if_needed(std::string_view text);
 
 } // namespace lagrange

@@ -36,7 +36,7 @@ std::size_t FdSource::read(std::span<char> into)
         if (got >= 0)
             return static_cast<std::size_t>(got);
         if (!try_again(fd_, POLLIN))
-            throw std::system_error(errno, std::generic_category(), messages::kReadError);
+            throw ReadError(errno, std::generic_category(), messages::kReadError);
     }
 }
 

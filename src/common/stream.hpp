@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <system_error>
 
 namespace lagrange {
 
@@ -12,8 +13,16 @@ namespace lagrange {
 // Linux, so that one read or write moves what a pipe holds.
 inline constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
+// What a source throws when its input cannot be read: a kind of its own,
+// so that a filter of several inputs can tell it from a failed write,
+// which ends the whole run where a failed read ends only its input.
+class ReadError : public std::system_error {
+public:
+    using std::system_error::system_error;
+};
+
 // read() fills a prefix of `into` and returns its length: 0 only at the end
-// of input. It throws std::system_error when the input cannot be read.
+// of input. It throws ReadError when the input cannot be read.
 class Source {
 public:
     virtual ~Source() = default;

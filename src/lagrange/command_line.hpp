@@ -1,4 +1,4 @@
-// The command line of lagrange: the tool as a whole, with its two ends
+// The command line of lagrange: the tool as a whole, with its ends
 // injectable, so that tests and the fuzzer run what `main` runs.
 #pragma once
 
@@ -6,13 +6,18 @@
 #include <string_view>
 
 #include "common/stream.hpp"
+#include "lagrange/files.hpp"
 
 namespace lagrange {
 
-// Handles the command line `args` (without the program's name), then
-// filters `in` to `out`, with diagnostics on `err`. Returns the exit
-// status: that of the filter, or 0 for --help and --version, or 2 for a
-// command line it does not know.
+// Handles the command line `args` (without the program's name): options,
+// then the operands, each a FILE opened by `open` or "-" for `in`, or `in`
+// alone when there is none; these are filtered to `out`, with diagnostics
+// on `err`. Returns the exit status: that of the filter, or 0 for --help
+// and --version, or 2 for an option it does not know.
+int run(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err, const Open& open);
+
+// The same, with the files opened by open(2).
 int run(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err);
 
 } // namespace lagrange

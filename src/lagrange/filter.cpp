@@ -1,5 +1,6 @@
 #include "lagrange/filter.hpp"
 
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "common/diagnostics.hpp"
 #include "common/output.hpp"
+#include "common/quote.hpp"
 #include "lagrange/cases.hpp"
 #include "lagrange/messages.hpp"
 #include "lagrange/program.hpp"
@@ -16,56 +18,149 @@ namespace lagrange {
 
 namespace {
 
-void report(Sink& err, std::string_view message)
+// How the reading of one operand ended: at its final count; refused, with
+// the run going on; or with the run, as the programs finished before the
+// refusal could not be written.
+enum class Ending { whole, refused, run_over };
+
+// One run over every operand. The output, the points and the program
+// writer serve all of them, so that programs leave in large writes and
+// room once made is kept. An input is named in messages by its name as
+// shown, or by none for standard input.
+class Run {
+public:
+    Run(Source& in, const Open& open, Sink& out, Sink& err)
+        : in_(in), open_(open), err_(err), output_(out)
+    {
+    }
+
+    int filter(std::span<const std::string_view> operands);
+
+private:
+    Ending from_file(std::string_view name);
+    Ending cases(Source& source, const std::string& name);
+    Ending refuse(const std::string& name, std::string_view why);
+    int fail(std::string_view why);
+    void report(const std::string& name, std::string_view message);
+
+    // Programs already finished go out before a reader may block, so a
+    // process at the other end of a pipe gets each answer as its case ends.
+    std::function<void()> before_wait()
+    {
+        return [this] { output_.flush(); };
+    }
+
+    Source& in_;
+    const Open& open_;
+    Sink& err_;
+    Output output_;
+    Points points_;
+    ProgramWriter writer_;
+};
+
+int Run::filter(std::span<const std::string_view> operands)
 {
-    lagrange::report(err, messages::kProgram, message);
+    try {
+        bool whole = true;
+        for (const std::string_view operand : operands) {
+            const Ending ending = operand == "-" ? cases(in_, "") : from_file(operand);
+            if (ending == Ending::run_over)
+                return 1;
+            whole = whole && ending == Ending::whole;
+        }
+        output_.flush();
+        return whole ? 0 : 1;
+    } catch (const ProgramCutShort&) {
+        return fail(messages::kCutShort);
+    } catch (const std::bad_alloc&) {
+        return fail(messages::kOutOfMemory);
+    } catch (const std::system_error& failed) {
+        report({}, failed.what()); // the output failed
+        return 1;
+    }
 }
 
-void warn_repeated(Sink& err, const Case& c, std::int32_t value)
+Ending Run::from_file(std::string_view name)
 {
-    report(err, messages::at_line(c.line, messages::repeated_x(c.ordinal, value)));
+    const std::string shown = quote_if_needed(name);
+    std::unique_ptr<Source> file;
+    try {
+        file = open_(name);
+    } catch (const std::system_error& failed) {
+        return refuse(shown, failed.code().message());
+    }
+    return cases(*file, shown);
 }
 
-// After bad input, or memory running out, every program finished before
-// the fault still goes out, whole, with what was written of one that
-// memory cut short; then the fault is reported.
-int fail(Output& output, Sink& err, std::string_view why)
+// The programs of one stream of cases, up to its final count. The reader
+// is a local of the loop, as the compiler then keeps its place in registers
+// while the points are stored.
+Ending Run::cases(Source& source, const std::string& name)
 {
-    return flush_and_report(output, err, messages::kProgram, why);
+    Reader reader(source, before_wait());
+    try {
+        for (long ordinal = 1;; ++ordinal) {
+            const Case c = read_case(reader, ordinal, points_);
+            if (c.count == 0)
+                break;
+            if (auto repeated = writer_.write(output_, c.count, points_))
+                report(name, messages::at_line(c.line, messages::repeated_x(c.ordinal, *repeated)));
+        }
+    } catch (const BadInput& bad) {
+        return refuse(name, bad.what());
+    } catch (const ReadError& failed) {
+        return refuse(name, failed.what());
+    }
+    // What follows the final count is left for the input's next reader.
+    source.give_back(reader.unused());
+    return Ending::whole;
+}
+
+// Every program finished before an operand is refused goes out before the
+// message about it. One that cannot be written is reported first, as it
+// failed first, and ends the run.
+Ending Run::refuse(const std::string& name, std::string_view why)
+{
+    Ending ending = Ending::refused;
+    try {
+        output_.flush();
+    } catch (const std::system_error& failed) {
+        report({}, failed.what());
+        ending = Ending::run_over;
+    }
+    report(name, why);
+    return ending;
+}
+
+// After memory running out, every program finished still goes out, whole,
+// with what was written of one that memory cut short; then the fault.
+int Run::fail(std::string_view why)
+{
+    return flush_and_report(output_, err_, messages::kProgram, why);
+}
+
+// A message about standard input, or about the run, names no file.
+void Run::report(const std::string& name, std::string_view message)
+{
+    if (name.empty())
+        lagrange::report(err_, messages::kProgram, message);
+    else
+        lagrange::report(err_, messages::kProgram, messages::in_file(name, message));
 }
 
 } // namespace
 
+int filter(std::span<const std::string_view> operands, Source& in, const Open& open, Sink& out,
+           Sink& err)
+{
+    Run run(in, open, out, err);
+    return run.filter(operands);
+}
+
 int filter(Source& in, Sink& out, Sink& err)
 {
-    Output output(out);
-    // Programs already finished go out before the reader may block, so a
-    // process at the other end of a pipe gets each answer as its case ends.
-    Reader reader(in, [&output] { output.flush(); });
-    Points points;
-    ProgramWriter writer;
-    try {
-        for (long ordinal = 1;; ++ordinal) {
-            const Case c = read_case(reader, ordinal, points);
-            if (c.count == 0)
-                break;
-            if (auto repeated = writer.write(output, c.count, points))
-                warn_repeated(err, c, *repeated);
-        }
-        // What follows the final count is left for the input's next reader.
-        in.give_back(reader.unused());
-        output.flush();
-        return 0;
-    } catch (const BadInput& bad) {
-        return fail(output, err, bad.what());
-    } catch (const ProgramCutShort&) {
-        return fail(output, err, messages::kCutShort);
-    } catch (const std::bad_alloc&) {
-        return fail(output, err, messages::kOutOfMemory);
-    } catch (const std::system_error& failed) {
-        report(err, failed.what()); // the output or the input itself failed
-        return 1;
-    }
+    constexpr std::string_view kStandardInput[] = {"-"};
+    return filter(kStandardInput, in, open_file, out, err);
 }
 
 } // namespace lagrange

@@ -30,6 +30,14 @@ inline std::string at_line(long line, std::string_view message)
     return "line " + std::to_string(line) + ": " + std::string(message);
 }
 
+// Any message about a file named on the command line, as `name` (plain or
+// quoted) shows it; those about standard input name none. The message
+// may be the system's reason why the file cannot be opened.
+inline std::string in_file(std::string_view name, std::string_view message)
+{
+    return std::string(name) + ": " + std::string(message);
+}
+
 // Bad input: `token` is quoted, and `what` names what was expected.
 inline std::string not_an_integer(std::string_view what, std::string_view token)
 {

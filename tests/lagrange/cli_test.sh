@@ -48,4 +48,41 @@ expect 1 "^lagrange: line 2: expected y of point 1 of 2 in case 2, found 'x', wh
     'lagrange <"$work/bad"'
 [ "$(cat "$work/out")" = "$(printf 'POP\nNUM 7\nEND')" ] || fail "finished program lost: $(cat "$work/out")"
 
+# FILE operands, through real files. Each row, its fields split at "@": the
+# exit status, a pattern for stderr, the command (run in $work/files), and
+# the inputs whose programs make its standard output, in order, each as the
+# tool writes them for that input alone on standard input. "bad" gives the
+# programs of "bad-part", its cases before the fault. A second "-" reads
+# on just past the first's final count, as standard input here can seek.
+mkdir "$work/files"
+cp "$examples/cases.txt" "$work/files/"
+printf '1 0 1 0' >"$work/files/one"
+printf '2 1 3 2 5\n0\n' >"$work/files/two"
+printf '1 0 3\n0' >"$work/files/piped"
+printf '1 0 4\n1 0 x\n0\n' >"$work/files/bad"
+printf '1 0 4 0' >"$work/files/bad-part"
+printf '1 0 5 0' >"$work/files/--help"
+printf '1 0 6 0 1 0 7 0' >"$work/files/two-streams"
+printf '1 0 6 0' >"$work/files/first-stream"
+printf '1 0 7 0' >"$work/files/second-stream"
+not_an_integer="line 2: expected y of point 1 of 1 in case 2, found 'x', which is not an integer\$"
+while IFS='@' read -r status pattern command inputs; do
+    expect "$status" "$pattern" "cd \"\$work/files\" && $command"
+    (cd "$work/files" && for input in $inputs; do lagrange <"$input"; done) >"$work/expected"
+    cmp -s "$work/expected" "$work/out" || fail "'$command' wrote: $(head -c 300 "$work/out")"
+done <<ROWS
+0@@lagrange one two@one two
+0@@lagrange cases.txt one@cases.txt one
+0@@lagrange one - two <piped@one piped two
+0@@lagrange - one -- - <two-streams@first-stream one second-stream
+0@@lagrange -- --help@--help
+2@^lagrange: unknown argument '-x'\$@lagrange one -x@
+1@^lagrange: missing: No such file or directory\$@lagrange one missing two@one two
+1@^lagrange: bad: $not_an_integer@lagrange bad two@bad-part two
+1@^lagrange: $not_an_integer@lagrange - two <bad@bad-part two
+1@^lagrange: $not_an_integer@lagrange <bad@bad-part
+1@^lagrange: \\.: read error: Is a directory\$@lagrange one . two@one two
+1@^lagrange: 'no\\\\x0asuch': No such file or directory\$@lagrange one \$'no\\nsuch'@one
+ROWS
+
 finish "cli"

@@ -281,7 +281,7 @@ TEST(Output, FinishedProgramsLeaveBeforeTheReaderWaits)
 // Whatever is wrong with an argument, the message names it as given.
 TEST(CommandLine, EveryUnknownArgumentIsNamed)
 {
-    for (std::string_view wrong : {"-h", "--helpme", "cases.txt", "-", ""}) {
+    for (std::string_view wrong : {"-h", "--helpme", "--version=2", "-1", "---"}) {
         auto result = run_tool("2 1 3 2 5 0", {wrong});
         EXPECT_EQ(result.status, 2) << wrong;
         EXPECT_EQ(result.out, "") << wrong;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/entry.hpp"
 #include "common/stream.hpp"
 #include "lagrange/command_line.hpp"
 #include "run/run.hpp"
@@ -25,9 +26,8 @@ struct Result {
 
 // A program's `main` as it runs on the command line `args`, with the input
 // served at most `chunk` bytes per read.
-template <class Program>
-Result run_in_process(Program program, std::string_view input,
-                      std::span<const std::string_view> args, std::size_t chunk)
+inline Result run_in_process(Program program, std::string_view input,
+                             std::span<const std::string_view> args, std::size_t chunk)
 {
     MemorySource in(input, chunk);
     StringSink out;
