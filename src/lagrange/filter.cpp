@@ -153,8 +153,14 @@ void Run::report(const std::string& name, std::string_view message)
 int filter(std::span<const std::string_view> operands, Source& in, const Open& open, Sink& out,
            Sink& err)
 {
-    Run run(in, open, out, err);
-    return run.filter(operands);
+    try {
+        Run run(in, open, out, err);
+        return run.filter(operands);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out before the run had its output buffer.
+        report(err, messages::kProgram, messages::kOutOfMemory);
+        return 1;
+    }
 }
 
 int filter(Source& in, Sink& out, Sink& err)
