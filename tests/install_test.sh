@@ -70,12 +70,13 @@ else
         readelf -hW "$packaged" | grep -q 'Type: *DYN' || fail "the .deb's $program is not position independent"
         readelf -lW "$packaged" | grep -q GNU_RELRO || fail "the .deb's $program has no read-only relocations"
         readelf -dW "$packaged" | grep -q 'FLAGS.*BIND_NOW' || fail "the .deb's $program binds lazily"
-        # The C++ runtime is inside; only GMP, when shared, and the C
-        # library's own parts are loaded.
+        # The C++ runtime is inside; only GMP, when shared, the C library's
+        # own parts and, in the sanitize preset's build, its runtimes are
+        # loaded.
         needed=$(readelf -dW "$packaged" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
         while read -r library; do
             case $library in
-            libc.so.6 | libm.so.6 | ld-linux-*.so.*) ;;
+            libc.so.6 | libm.so.6 | ld-linux-*.so.* | libasan.so.* | libubsan.so.*) ;;
             libgmp.so.10) [ "$gmp" = shared ] || fail "the .deb's $program loads GMP, yet carries it" ;;
             *) fail "the .deb's $program loads $library" ;;
             esac
