@@ -15,7 +15,14 @@ programs of 30,000 cases, and its peak memory on 30,000 and 300,000
 cases' programs. Then it says
 of each target whether it is met, and exits 1 if one is not.
 
+With --ci it counts instructions alone, in well under two minutes: the
+five-point figure per output byte and the start of a run, and
+lagrange-run's rational and float figures per program line, all on the
+same 30,000 cases as the full run, so the figures are the full run's own.
+Instruction counts hardly move with the machine's load, where times do.
+
     python3 bench/run.py [--rounds N]
+    python3 bench/run.py --ci
 """
 
 import argparse
@@ -101,11 +108,23 @@ def peak_kib(program, inputs):
     return int(run.stderr.strip().splitlines()[-1])
 
 
-def machine_targets(small, large):
-    """lagrange-run on the programs lagrange writes for the five-point
-    workload, at one X: instructions per program line under callgrind in
-    the rational and float domains, and peak memory at two stream lengths,
-    each run fed by lagrange through a pipe. Returns its targets."""
+def tool_instructions(small):
+    """lagrange under callgrind on the 30,000 five-point cases: instructions
+    per output byte, and those that start and end a run."""
+    _, small_bytes = digest_of_output(TOOL, small)
+    count = instructions(TOOL, small.read_bytes())
+    start = instructions(TOOL, b"0\n")
+    per_byte = count / small_bytes
+    print(f"callgrind: {count:,} instructions for 30,000 cases, "
+          f"{per_byte:.2f} per output byte; of those, {start:,} start and end "
+          f"the run, and the cases take {(count - start) / small_bytes:.2f} per byte")
+    return per_byte, start
+
+
+def machine_instructions(small, runs):
+    """lagrange-run under callgrind on the programs lagrange writes for the
+    five-point workload: instructions per program line for each (domain,
+    X) of `runs`."""
     programs = OUT / f"{small.stem}.programs"
     if not programs.exists():
         with open(small, "rb") as stdin, open(programs, "wb") as out:
@@ -113,14 +132,34 @@ def machine_targets(small, large):
     data = programs.read_bytes()
     lines = data.count(b"\n")
     per_line = {}
-    for domain, x in (("rational", "7"), ("float", "7"), ("rational", "1/3"), ("integer", "7")):
+    for domain, x in runs:
         count = instructions(MACHINE, data, [f"--domain={domain}", x])
         start = instructions(MACHINE, b"", [f"--domain={domain}", x])
         per_line[domain, x] = count / lines
         print(f"lagrange-run --domain={domain} {x}: {count:,} instructions for {lines:,} "
               f"program lines, {count / lines:.1f} per line; {(count - start) / lines:.1f} "
               f"leaving out the {start:,} that start and end a run")
+    return per_line
 
+
+# The runs of lagrange-run that instruction targets hold; the full run
+# reports two more.
+TARGET_RUNS = (("rational", "7"), ("float", "7"))
+
+
+def instruction_targets(per_byte, start, per_line):
+    return [
+        ("at most 2.95 instructions per output byte", per_byte <= 2.95),
+        ("at most 0.3 million instructions to start and end a run", start <= 300_000),
+        ("lagrange-run: at most 300 instructions per line, rational",
+         per_line["rational", "7"] <= 300),
+        ("lagrange-run: at most 60 instructions per line, float", per_line["float", "7"] <= 60),
+    ]
+
+
+def machine_peak_target(small, large):
+    """lagrange-run's peak memory at two stream lengths, each run fed by
+    lagrange through a pipe."""
     def machine_peak(cases):
         run = subprocess.run(f"'{TOOL}' <'{cases}' | /usr/bin/time -f %M '{MACHINE}' 7 >/dev/null",
                              shell=True, stderr=subprocess.PIPE, text=True, check=True)
@@ -129,26 +168,35 @@ def machine_targets(small, large):
     peaks = machine_peak(small), machine_peak(large)
     print(f"lagrange-run peak RSS: {peaks[0]:,} KiB at 30,000 programs, "
           f"{peaks[1]:,} KiB at 300,000 programs")
-    return [
-        ("lagrange-run: at most 300 instructions per line, rational",
-         per_line["rational", "7"] <= 300),
-        ("lagrange-run: at most 60 instructions per line, float", per_line["float", "7"] <= 60),
-        ("lagrange-run: peak memory flat in the stream's length",
-         peaks[1] <= max(peaks[0] * 1.1, peaks[0] + 256)),
-    ]
+    return ("lagrange-run: peak memory flat in the stream's length",
+            peaks[1] <= max(peaks[0] * 1.1, peaks[0] + 256))
+
+
+def report(targets):
+    for name, met in targets:
+        print(f"target {'met' if met else 'MISSED'}: {name}")
+    return 0 if all(met for _, met in targets) else 1
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=7, help="timed runs of each program")
+    parser.add_argument("--ci", action="store_true",
+                        help="check the instruction-count targets alone, in under two minutes")
     args = parser.parse_args()
-    for tool in ("cmake", "valgrind", "/usr/bin/time"):
+    for tool in ("cmake", "valgrind") + (() if args.ci else ("/usr/bin/time",)):
         if not shutil.which(tool):
             sys.exit(f"bench: {tool} is missing (apt-get install cmake valgrind time)")
 
     build()
     OUT.mkdir(exist_ok=True)
-    large, small = workload(300_000, 5), workload(30_000, 5)
+    small = workload(30_000, 5)
+    if args.ci:
+        per_byte, start = tool_instructions(small)
+        per_line = machine_instructions(small, TARGET_RUNS)
+        return report(instruction_targets(per_byte, start, per_line))
+
+    large = workload(300_000, 5)
 
     ours, out_bytes = digest_of_output(TOOL, large)
     theirs, _ = digest_of_output(REFERENCE, large)
@@ -166,13 +214,7 @@ def main():
     speed_up = theirs_s / ours_s
     print(f"speed-up:  {speed_up:.1f}x (CPU time, medians of {args.rounds} alternating runs)")
 
-    _, small_bytes = digest_of_output(TOOL, small)
-    count = instructions(TOOL, small.read_bytes())
-    start = instructions(TOOL, b"0\n")
-    per_byte = count / small_bytes
-    print(f"callgrind: {count:,} instructions for 30,000 cases, "
-          f"{per_byte:.2f} per output byte; of those, {start:,} start and end "
-          f"the run, and the cases take {(count - start) / small_bytes:.2f} per byte")
+    per_byte, start = tool_instructions(small)
 
     peaks = peak_kib(TOOL, small), peak_kib(TOOL, large)
     print(f"peak RSS:  {peaks[0]:,} KiB at 30,000 cases, {peaks[1]:,} KiB at 300,000 cases")
@@ -204,27 +246,24 @@ def main():
           f"rate; 4,000 points at {wide['full', 4_000][1] / wide['full', 2_000][1]:.2f} times "
           f"the 2,000-point cost per byte; peak RSS {wide_peak:,} KiB at 4,000 points")
 
+    per_line = machine_instructions(small, TARGET_RUNS + (("rational", "1/3"), ("integer", "7")))
     # Flat memory: the longer stream may not take more than a little over
     # the shorter one, the noise of a process's own start-up aside.
-    targets = [
+    targets = instruction_targets(per_byte, start, per_line) + [
         ("at least 15 times the reference's speed", speed_up >= 15),
-        ("at most 2.95 instructions per output byte", per_byte <= 2.95),
         ("peak memory flat in the stream's length", peaks[1] <= max(peaks[0] * 1.1,
                                                                     peaks[0] + 256)),
         ("peak memory under 8 MiB", max(peaks) < 8 * 1024),
         ("many points within twice the five-point cost per byte",
          max(many) <= 2 * per_byte),
-        ("at most 0.3 million instructions to start and end a run", start <= 300_000),
         ("2,000 points over the whole range at 1/40 of the five-point rate or better",
          wide["full", 2_000][0] * 40 >= five_rate),
         ("4,000 such points within 1.7 times their cost per byte",
          wide["full", 4_000][1] <= 1.7 * wide["full", 2_000][1]),
         ("peak memory for 4,000 such points at most 16 MiB", wide_peak <= 16 * 1024),
+        machine_peak_target(small, large),
     ]
-    targets += machine_targets(small, large)
-    for name, met in targets:
-        print(f"target {'met' if met else 'MISSED'}: {name}")
-    return 0 if all(met for _, met in targets) else 1
+    return report(targets)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 set -u
 build=$1
 version=$2
+gmp=$3 # shared, or static for a build whose programs carry GMP
 source=$(cd "$(dirname "$0")/.." && pwd)
 source "$source/tests/support/cli_helpers.sh"
 
@@ -37,8 +38,13 @@ if [ -z "$deb" ]; then
     fail "no .deb for version $version"
 else
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the .deb has version $(dpkg-deb -f "$deb" Version)"
-    # GMP is the system's shared library, not a copy inside the programs.
-    dpkg-deb -f "$deb" Depends | grep -q libgmp10 || fail "the .deb does not depend on libgmp10"
+    # GMP is the system's shared library, not a copy inside the programs,
+    # unless the build was asked for a copy.
+    if [ "$gmp" = shared ]; then
+        dpkg-deb -f "$deb" Depends | grep -q libgmp10 || fail "the .deb does not depend on libgmp10"
+    else
+        dpkg-deb -f "$deb" Depends | grep -q libgmp && fail "the .deb depends on GMP, yet its programs carry it"
+    fi
     dpkg-deb -f "$deb" Description | grep -q "Lagrange" || fail "the .deb has no description"
     root=$work/deb
     dpkg-deb -x "$deb" "$root" || fail "the .deb does not unpack"
@@ -64,6 +70,20 @@ else
         readelf -hW "$packaged" | grep -q 'Type: *DYN' || fail "the .deb's $program is not position independent"
         readelf -lW "$packaged" | grep -q GNU_RELRO || fail "the .deb's $program has no read-only relocations"
         readelf -dW "$packaged" | grep -q 'FLAGS.*BIND_NOW' || fail "the .deb's $program binds lazily"
+        # The C++ runtime is inside; only GMP, when shared, the C library's
+        # own parts and, in the sanitize preset's build, its runtimes are
+        # loaded.
+        needed=$(readelf -dW "$packaged" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+        while read -r library; do
+            case $library in
+            libc.so.6 | libm.so.6 | ld-linux-*.so.* | libasan.so.* | libubsan.so.*) ;;
+            libgmp.so.10) [ "$gmp" = shared ] || fail "the .deb's $program loads GMP, yet carries it" ;;
+            *) fail "the .deb's $program loads $library" ;;
+            esac
+        done <<<"$needed"
+        if [ "$gmp" = shared ]; then
+            grep -qx libgmp.so.10 <<<"$needed" || fail "the .deb's $program does not load the system's GMP"
+        fi
     done
     [ "$(printf '2  1 3  2 5  0' | "$root/usr/bin/lagrange")" = "$(printf '2  1 3  2 5  0' | "$tool")" ] ||
         fail "the .deb's lagrange writes other programs than the installed one"

@@ -6,7 +6,6 @@
 // it, which the caller must have; debug builds assert that it keeps within.
 #pragma once
 
-#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -25,29 +24,19 @@ inline char* put(char* at, std::string_view text)
     return at + text.size();
 }
 
-// The lines of several bare instructions, one after another.
-template <Op... ops>
-inline constexpr auto kJoinedLines = [] {
-    std::array<char, (line_of(ops).size() + ...)> text{};
-    std::size_t at = 0;
-    for (const Op op : {ops...})
-        for (const char c : line_of(op))
-            text[at++] = c;
-    return text;
-}();
-
-template <Op... ops>
-inline constexpr std::string_view kLines{kJoinedLines<ops...>.data(), kJoinedLines<ops...>.size()};
-
 // The bare instructions a program is made of, each a line of four bytes,
 // and the END line with the empty line that closes every program.
-inline constexpr std::string_view kDup = kLines<Op::dup>;
-inline constexpr std::string_view kPop = kLines<Op::pop>;
-inline constexpr std::string_view kAdd = kLines<Op::add>;
-inline constexpr std::string_view kMul = kLines<Op::mul>;
-inline constexpr std::string_view kDiv = kLines<Op::div>;
-inline constexpr std::string_view kSubSwp = kLines<Op::sub, Op::swp>;
-inline constexpr std::string_view kMulSwp = kLines<Op::mul, Op::swp>;
+inline constexpr std::string_view kDup = line_of(Op::dup);
+inline constexpr std::string_view kPop = line_of(Op::pop);
+inline constexpr std::string_view kAdd = line_of(Op::add);
+inline constexpr std::string_view kMul = line_of(Op::mul);
+inline constexpr std::string_view kDiv = line_of(Op::div);
+// Literals, checked against the table: joined from it, a pair is loaded
+// from memory for every factor group rather than stored as one immediate.
+inline constexpr std::string_view kSubSwp = "SUB\nSWP\n";
+inline constexpr std::string_view kMulSwp = "MUL\nSWP\n";
+static_assert(kSubSwp.substr(0, 4) == line_of(Op::sub) && kSubSwp.substr(4) == line_of(Op::swp));
+static_assert(kMulSwp.substr(0, 4) == line_of(Op::mul) && kMulSwp.substr(4) == line_of(Op::swp));
 inline constexpr std::string_view kClose = kProgramClose;
 
 // Puts `times` copies of a four-byte line, each a single store.

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
 
-// The size of the main thread's stack mapping, or 0 where it is not shown
-// as such, as under valgrind, which runs the program on a stack of its own.
+// The size of the main thread's stack mapping, or 0 where it is not shown.
 std::size_t stack_mapping_bytes()
 {
     std::ifstream maps("/proc/self/maps");
@@ -30,6 +30,9 @@ std::size_t stack_mapping_bytes()
 
 TEST(Stack, IsTakenWhenTheProgramStarts)
 {
+    // valgrind runs the program on a stack of its own making.
+    if (std::getenv("LAGRANGE_WRAPPER") != nullptr)
+        GTEST_SKIP() << "under " << std::getenv("LAGRANGE_WRAPPER");
     const std::size_t bytes = stack_mapping_bytes();
     if (bytes == 0)
         GTEST_SKIP() << "no [stack] mapping to look at";
