@@ -11,9 +11,10 @@ cases of 2,000 and 4,000 points over the whole 32-bit range and of 3,000
 consecutive x, the output rate and the time per output byte, with the
 peak memory of the 4,000-point case. For lagrange-run, the machine:
 instructions per program line in the rational and float domains on the
-programs of 30,000 cases, and its peak memory on 30,000 and 300,000
-cases' programs. Then it says
-of each target whether it is met, and exits 1 if one is not.
+programs of 30,000 cases, its peak memory on 30,000 and 300,000 cases'
+programs, and its peak memory and time on the programs of single cases
+of 250, 500 and 1,000 points over the whole 32-bit range. Then it says of
+each target whether it is met, and exits 1 if one is not.
 
 With --ci it counts instructions alone, in well under two minutes: the
 five-point figure per output byte and the start of a run, and
@@ -28,6 +29,7 @@ Instruction counts hardly move with the machine's load, where times do.
 import argparse
 import hashlib
 import os
+import random
 import re
 import shutil
 import statistics
@@ -172,6 +174,40 @@ def machine_peak_target(small, large):
             peaks[1] <= max(peaks[0] * 1.1, peaks[0] + 256))
 
 
+def wide_program(points):
+    """The program lagrange writes for one case of `points` points over the
+    whole 32-bit range, seeded so that each size has the same points."""
+    path = OUT / f"wide-program-{points}.txt"
+    if not path.exists():
+        rng = random.Random(11)
+        xs = rng.sample(range(-2**31, 2**31), points)
+        pairs = " ".join(f"{x} {rng.randint(-2**31, 2**31 - 1)}" for x in xs)
+        with open(path, "wb") as out:
+            subprocess.run([TOOL], input=f"{points} {pairs} 0\n".encode(), stdout=out, check=True)
+    return path
+
+
+def machine_wide_targets():
+    """lagrange-run at X = 7 on the programs of 250, 500 and 1,000 points:
+    peak memory and CPU seconds, which follow the size of the live values,
+    in the tens of kilobytes per value at 1,000 points."""
+    figures = {}
+    for points in (250, 500, 1_000):
+        with open(wide_program(points), "rb") as stdin, open(os.devnull, "wb") as null:
+            child = subprocess.Popen([MACHINE, "7"], stdin=stdin, stdout=null)
+            _, status, usage = os.wait4(child.pid, 0)
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"bench: lagrange-run failed on the {points}-point program")
+        figures[points] = usage.ru_maxrss, usage.ru_utime + usage.ru_stime
+        print(f"lagrange-run 7 on the {points:,}-point program: peak RSS "
+              f"{figures[points][0]:,} KiB, {figures[points][1]:.1f} s")
+    peak, seconds = figures[1_000]
+    return [
+        ("lagrange-run: at most 64 MiB for the 1,000-point program", peak <= 64 * 1024),
+        ("lagrange-run: at most 30 s for the 1,000-point program", seconds <= 30),
+    ]
+
+
 def report(targets):
     for name, met in targets:
         print(f"target {'met' if met else 'MISSED'}: {name}")
@@ -262,7 +298,7 @@ def main():
          wide["full", 4_000][1] <= 1.7 * wide["full", 2_000][1]),
         ("peak memory for 4,000 such points at most 16 MiB", wide_peak <= 16 * 1024),
         machine_peak_target(small, large),
-    ]
+    ] + machine_wide_targets()
     return report(targets)
 
 

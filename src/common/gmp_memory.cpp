@@ -50,11 +50,14 @@ constexpr std::size_t kFrame = std::size_t{1} << 16;
 // frame is touched at its lowest byte, which is where it reaches.
 [[gnu::noinline]] void touch_stack(std::size_t frames)
 {
-    volatile char frame[kFrame];
+    char frame[kFrame];
     frame[0] = 0;
+    // The frame's address escapes to code the compiler cannot see through,
+    // so it keeps the whole frame rather than the bytes used.
+    asm volatile("" : : "r"(frame) : "memory");
     if (frames > 1)
         touch_stack(frames - 1);
-    frame[kFrame - 1] = frame[0]; // keeps the frame alive past the call
+    asm volatile("" : : "r"(frame) : "memory"); // and keeps it past the call
 }
 
 // How much stack may be taken: the reserve, or less under a lower limit,

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/gmp_values.hpp"
 #include "lagrange/integer.hpp"
 
 namespace lagrange {
@@ -21,22 +22,6 @@ struct Denominator {
     bool negative = false;
     std::uint64_t magnitude = 1;
     std::string_view digits;
-};
-
-// A GMP integer that frees itself. Moving one leaves the source 0.
-class WideInteger {
-public:
-    WideInteger() noexcept { mpz_init(value_); } // allocates nothing
-    WideInteger(WideInteger&& other) noexcept : WideInteger() { mpz_swap(value_, other.value_); }
-    WideInteger(const WideInteger&) = delete;
-    WideInteger& operator=(const WideInteger&) = delete;
-    WideInteger& operator=(WideInteger&&) = delete;
-    ~WideInteger() { mpz_clear(value_); }
-
-    mpz_ptr get() { return value_; }
-
-private:
-    mpz_t value_;
 };
 
 // The denominators of one case at a time. The room they need is kept from
@@ -83,8 +68,8 @@ private:
     // For the wide cases: row i's differences packed into words, the
     // product tree's two halves at each depth, and the decimal digits.
     std::vector<std::uint64_t> words_;
-    std::vector<WideInteger> left_;
-    std::vector<WideInteger> right_;
+    std::vector<BigInteger> left_;
+    std::vector<BigInteger> right_;
     std::vector<char> digits_;
     std::size_t room_words_ = 0; // the most words the tree has room for
     std::size_t most_digits_ = 0;
