@@ -136,7 +136,7 @@ TEST(Denominators, AWideCaseTakesAllItsRoomWhenItStarts)
         const lagrange::testing::GmpRequests requests;
         denominators.start(x);
         ASSERT_FALSE(denominators.fit()) << x.size() << " points";
-        const int at_start = requests.made();
+        const long at_start = requests.made();
         for (std::size_t i = 0; i < x.size(); ++i)
             denominators.wide(i);
         EXPECT_EQ(requests.made(), at_start)

@@ -174,10 +174,7 @@ TEST(Faults, ADamagedStreamKeepsOneLinePerProgram)
          {"1"},
          "1\nerror\n2\n",
          "line 5: an empty line where an instruction belongs\n"},
-        {"POP\nNUM 1\nEND \n\n" + two,
-         {"1"},
-         "error\n2\n",
-         "line 3: unknown instruction 'END '\n"},
+        {"POP\nNUM 1\nEND \n\n" + two, {"1"}, "error\n2\n", "line 3: unknown instruction 'END '\n"},
         {std::string("POP\nNUM 1\nEND\0\n\n", 16) + two,
          {"1"},
          "error\n2\n",
@@ -186,10 +183,7 @@ TEST(Faults, ADamagedStreamKeepsOneLinePerProgram)
          {"1", "5"},
          "error error\n2 2\n",
          "line 3: an empty line where an instruction belongs\n"},
-        {"FOO\nEND\r\n\r\n" + two,
-         {"1"},
-         "error\n2\n",
-         "line 1: unknown instruction 'FOO'\n"},
+        {"FOO\nEND\r\n\r\n" + two, {"1"}, "error\n2\n", "line 1: unknown instruction 'FOO'\n"},
     });
 }
 
