@@ -193,12 +193,13 @@ def machine_wide_targets():
     in the tens of kilobytes per value at 1,000 points."""
     figures = {}
     for points in (250, 500, 1_000):
-        with open(wide_program(points), "rb") as stdin, open(os.devnull, "wb") as null:
-            child = subprocess.Popen([MACHINE, "7"], stdin=stdin, stdout=null)
-            _, status, usage = os.wait4(child.pid, 0)
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit(f"bench: lagrange-run failed on the {points}-point program")
-        figures[points] = usage.ru_maxrss, usage.ru_utime + usage.ru_stime
+        # GNU time, as a child's peak counts its parent's at the fork.
+        with open(wide_program(points), "rb") as stdin:
+            run = subprocess.run(["/usr/bin/time", "-f", "%M %U %S", MACHINE, "7"], stdin=stdin,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                 check=True)
+        peak, user, system = run.stderr.strip().splitlines()[-1].split()
+        figures[points] = int(peak), float(user) + float(system)
         print(f"lagrange-run 7 on the {points:,}-point program: peak RSS "
               f"{figures[points][0]:,} KiB, {figures[points][1]:.1f} s")
     peak, seconds = figures[1_000]

@@ -24,8 +24,11 @@ public:
     // term of a case with very many points.
     std::span<char> room(std::size_t size)
     {
-        if (size > static_cast<std::size_t>(limit_ - at_)) [[unlikely]]
-            make_room(size);
+        if (size > static_cast<std::size_t>(limit_ - at_)) {
+            flush();
+            if (size > static_cast<std::size_t>(limit_ - at_))
+                grow(size);
+        }
         return {at_, limit_};
     }
 
@@ -45,19 +48,16 @@ public:
         if (finished == 0)
             return;
         sink_.write({buffer_.get(), finished});
-        keep_unfinished(buffer_.get(), finished);
+        keep_unfinished(finished);
     }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    // Flushes, then grows the buffer if the piece still finds no room.
-    void make_room(std::size_t size)
+    // A buffer large enough for a piece of `size` after what is unfinished.
+    // The old buffer stays whole until the new one is had.
+    void grow(std::size_t size)
     {
-        flush();
-        if (size <= static_cast<std::size_t>(limit_ - at_))
-            return;
-        // The old buffer stays whole until the new one is had.
         const std::size_t unfinished = static_cast<std::size_t>(at_ - buffer_.get());
         auto bigger = std::make_unique_for_overwrite<char[]>(unfinished + size);
         std::memcpy(bigger.get(), buffer_.get(), unfinished);
@@ -66,11 +66,11 @@ private:
         limit_ = at_ + size;
     }
 
-    // Moves what follows the first `finished` bytes of `from` to the front.
-    void keep_unfinished(const char* from, std::size_t finished)
+    // Moves what follows the first `finished` bytes to the front.
+    void keep_unfinished(std::size_t finished)
     {
-        const std::size_t unfinished = static_cast<std::size_t>(at_ - from) - finished;
-        std::memmove(buffer_.get(), from + finished, unfinished);
+        const std::size_t unfinished = static_cast<std::size_t>(at_ - buffer_.get()) - finished;
+        std::memmove(buffer_.get(), buffer_.get() + finished, unfinished);
         at_ = buffer_.get() + unfinished;
         if (whole_from_ != kNone)
             whole_from_ = 0;

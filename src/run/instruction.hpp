@@ -58,7 +58,7 @@ std::string describe_line(std::string_view line);
 // eight loaded bytes: returns the line feed, with the digits' value in
 // `magnitude`, or null to leave the digits to a loop. Eight bytes from p
 // must be readable.
-inline const char* read_short_digits(const char* p, std::uint64_t& magnitude)
+[[gnu::always_inline]] inline const char* read_short_digits(const char* p, std::uint64_t& magnitude)
 {
     const DigitWord word = load_digit_word(p);
     if (word.count == 0 || p[word.count] != '\n')
@@ -72,7 +72,7 @@ inline const char* read_short_digits(const char* p, std::uint64_t& magnitude)
 // Returns its line feed, or null to leave the line to decode_line. The input
 // must be followed by a byte that is neither a digit nor a line feed, and
 // eight bytes past that must be readable.
-inline const char* decode_in_place(const char* p, Instruction& instruction)
+[[gnu::always_inline]] inline const char* decode_in_place(const char* p, Instruction& instruction)
 {
     if constexpr (std::endian::native != std::endian::little)
         return nullptr;
