@@ -48,7 +48,7 @@ constexpr std::string_view kUsage =
     "Exit status: 0 if every program ran cleanly, 1 if one faulted or the\n"
     "output could not be written, 2 on a bad command line.\n"
     "\n"
-    "Example: printf '2  1 3  2 5  0' | lagrange | lagrange-run 4   (prints 9)\n"
+    "Example (prints 9): printf '2  1 3  2 5  0' | lagrange | lagrange-run 4\n"
     "See lagrange-run(1).\n";
 
 void complain(Sink& err, std::string_view message)
