@@ -106,8 +106,8 @@ Model model(std::string_view input)
 
 bool instruction(std::string_view line)
 {
-    for (const lagrange::OpSpec& spec : lagrange::kOps)
-        if (spec.op != lagrange::Op::num && line == lagrange::mnemonic(spec.op))
+    for (const lagrange::OpInfo& entry : lagrange::kOps)
+        if (entry.op != lagrange::Op::num && line == lagrange::mnemonic(entry.op))
             return true;
     const std::string_view num = lagrange::line_of(lagrange::Op::num);
     if (!line.starts_with(num))

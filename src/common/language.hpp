@@ -16,13 +16,13 @@ namespace lagrange {
 
 enum class Op : std::uint8_t { num, inv, dup, swp, pop, add, sub, mul, div, end };
 
-struct OpSpec {
+struct OpInfo {
     Op op;
     std::string_view line; // the whole line, or for NUM what comes before its operand
     std::size_t operands;  // how many values it takes from the stack
 };
 
-inline constexpr std::array<OpSpec, 10> kOps{{
+inline constexpr std::array<OpInfo, 10> kOps{{
     {Op::num, "NUM ", 0},
     {Op::inv, "INV\n", 1},
     {Op::dup, "DUP\n", 1},
@@ -44,7 +44,7 @@ static_assert(
     }(),
     "each instruction stands at its own place in the table");
 
-constexpr const OpSpec& spec(Op op)
+constexpr const OpInfo& info(Op op)
 {
     return kOps[static_cast<std::size_t>(op)];
 }
@@ -52,20 +52,20 @@ constexpr const OpSpec& spec(Op op)
 // "ADD" for Op::add.
 constexpr std::string_view mnemonic(Op op)
 {
-    return spec(op).line.substr(0, 3);
+    return info(op).line.substr(0, 3);
 }
 
 // The line of an instruction without an operand ("ADD\n"); for NUM, the
 // text before its operand ("NUM ").
 constexpr std::string_view line_of(Op op)
 {
-    return spec(op).line;
+    return info(op).line;
 }
 
 // How many values an instruction needs on the stack.
 constexpr std::size_t operands(Op op)
 {
-    return spec(op).operands;
+    return info(op).operands;
 }
 
 // The END line and the empty line after it, which close every program.

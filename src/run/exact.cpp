@@ -17,6 +17,8 @@ std::size_t limbs(mpz_srcptr x)
     return mpz_size(x);
 }
 
+// Grows by half again at least, so that a value that grows a limb at a
+// time is moved to a new block only a few times.
 void grow_to(mpz_ptr x, std::size_t wanted)
 {
     if (room_of(x) < wanted)

@@ -112,8 +112,10 @@ public:
     // A value that is no longer used keeps little of GMP's memory.
     static void drop(Value& v)
     {
-        if (v.wide) [[unlikely]]
+        if (v.wide) [[unlikely]] {
             release(v.big.get());
+            v.wide = false;
+        }
     }
 
     static void print(Output& out, const Value& v)

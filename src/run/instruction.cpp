@@ -39,7 +39,7 @@ Decoded decode_line(std::string_view line)
         return {Kind::empty, {Op::end, {false, false, 0, nullptr, 0}}};
     if (line.starts_with(line_of(Op::num)))
         return decode_num(line.substr(line_of(Op::num).size()));
-    for (const OpSpec& candidate : kOps)
+    for (const OpInfo& candidate : kOps)
         if (candidate.op != Op::num && line == mnemonic(candidate.op))
             return {Kind::instruction, {candidate.op, {false, false, 0, nullptr, 0}}};
     return {Kind::unknown, {Op::end, {false, false, 0, nullptr, 0}}};

@@ -1,5 +1,6 @@
 #include "run/run.hpp"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "common/diagnostics.hpp"
+#include "common/numbers.hpp"
 #include "common/output.hpp"
 #include "common/quote.hpp"
 #include "common/version.hpp"
@@ -76,7 +78,7 @@ std::string refusal(DomainKind kind, std::string_view name)
     if (kind == DomainKind::integer && RationalDomain::parse(name))
         return messages::not_whole(quote(name));
     std::string message = messages::malformed_x(quote(name), domain_name(kind));
-    if (names_a_file(name) || name.find_first_of("0123456789") == std::string_view::npos)
+    if (names_a_file(name) || std::none_of(name.begin(), name.end(), is_digit))
         message += messages::kProgramsOnStandardInput;
     return message;
 }
