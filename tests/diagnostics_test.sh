@@ -26,9 +26,9 @@ check() {
     [ "$pieces" -gt 10 ] || fail "found only $pieces pieces of message text for $page"
 }
 
-check "$build_dir/lagrange.1" "$source_dir/src/lagrange/messages.hpp" \
+check "$build_dir/lagrange.1" "$source_dir/src/generator/messages.hpp" \
     "$source_dir/src/common/diagnostics.hpp"
-check "$build_dir/lagrange-run.1" "$source_dir/src/run/messages.hpp" \
+check "$build_dir/lagrange-run.1" "$source_dir/src/machine/messages.hpp" \
     "$source_dir/src/common/diagnostics.hpp"
 
 # A message worded anywhere else would escape the checks above.

@@ -9,7 +9,7 @@
 
 namespace lagrange {
 
-int enter(int argc, char* argv[], std::string_view name, Program program)
+int enter(int argc, char* argv[], std::string_view name, Tool tool)
 {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     FdSource in(STDIN_FILENO);
@@ -19,7 +19,7 @@ int enter(int argc, char* argv[], std::string_view name, Program program)
         report(err, name, messages::kOutOfMemory);
         return 1;
     }
-    return program(args, in, out, err);
+    return tool(args, in, out, err);
 }
 
 } // namespace lagrange

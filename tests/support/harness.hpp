@@ -12,8 +12,8 @@
 
 #include "common/entry.hpp"
 #include "common/stream.hpp"
-#include "lagrange/command_line.hpp"
-#include "run/run.hpp"
+#include "generator/tool.hpp"
+#include "machine/tool.hpp"
 #include "support/memory_ends.hpp"
 
 namespace lagrange::testing {
@@ -24,15 +24,15 @@ struct Result {
     std::string err;
 };
 
-// A program's `main` as it runs on the command line `args`, with the input
+// A tool's `main` as it runs on the command line `args`, with the input
 // served at most `chunk` bytes per read.
-inline Result run_in_process(Program program, std::string_view input,
+inline Result run_in_process(Tool tool, std::string_view input,
                              std::span<const std::string_view> args, std::size_t chunk)
 {
     MemorySource in(input, chunk);
     StringSink out;
     StringSink err;
-    const int status = program(args, in, out, err);
+    const int status = tool(args, in, out, err);
     return {status, std::move(out.text), std::move(err.text)};
 }
 
@@ -40,14 +40,14 @@ inline Result run_in_process(Program program, std::string_view input,
 inline Result run_tool(std::string_view input, std::vector<std::string_view> args = {},
                        std::size_t chunk = std::numeric_limits<std::size_t>::max())
 {
-    return run_in_process(lagrange::run, input, args, chunk);
+    return run_in_process(generator::tool, input, args, chunk);
 }
 
 // lagrange-run on the programs in `input`.
 inline Result run_programs(std::string_view input, std::vector<std::string_view> args,
                            std::size_t chunk = std::numeric_limits<std::size_t>::max())
 {
-    return run_in_process(machine::run_machine, input, args, chunk);
+    return run_in_process(machine::tool, input, args, chunk);
 }
 
 // How many times `part` occurs in `text`.

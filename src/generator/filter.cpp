@@ -1,0 +1,172 @@
+#include "generator/filter.hpp"
+
+#include <functional>
+#include <new>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "common/diagnostics.hpp"
+#include "common/output.hpp"
+#include "common/quote.hpp"
+#include "generator/cases.hpp"
+#include "generator/messages.hpp"
+#include "generator/program.hpp"
+#include "generator/reader.hpp"
+
+namespace lagrange::generator {
+
+namespace {
+
+// How the reading of one operand ended: at its final count; refused, with
+// the run going on; or with the run, as the programs finished before the
+// refusal could not be written.
+enum class Ending { whole, refused, run_over };
+
+// One run over every operand. The output, the points and the program
+// writer serve all of them, so that programs leave in large writes and
+// room once made is kept. An input is named in messages by its name as
+// shown, or by none for standard input.
+class Run {
+public:
+    Run(Source& in, const Open& open, Sink& out, Sink& err)
+        : in_(in), open_(open), err_(err), output_(out)
+    {
+    }
+
+    int filter(std::span<const std::string_view> operands);
+
+private:
+    Ending from_file(std::string_view name);
+    Ending cases(Source& source, const std::string& name);
+    Ending refuse(const std::string& name, std::string_view why);
+    int fail(std::string_view why);
+    void report(const std::string& name, std::string_view message);
+
+    // Programs already finished go out before a reader may block, so a
+    // process at the other end of a pipe gets each answer as its case ends.
+    std::function<void()> before_wait()
+    {
+        return [this] { output_.flush(); };
+    }
+
+    Source& in_;
+    const Open& open_;
+    Sink& err_;
+    Output output_;
+    Points points_;
+    ProgramWriter writer_;
+};
+
+int Run::filter(std::span<const std::string_view> operands)
+{
+    try {
+        bool whole = true;
+        for (const std::string_view operand : operands) {
+            const Ending ending = operand == "-" ? cases(in_, "") : from_file(operand);
+            if (ending == Ending::run_over)
+                return 1;
+            whole = whole && ending == Ending::whole;
+        }
+        output_.flush();
+        return whole ? 0 : 1;
+    } catch (const ProgramCutShort&) {
+        return fail(messages::kCutShort);
+    } catch (const std::bad_alloc&) {
+        return fail(lagrange::messages::kOutOfMemory);
+    } catch (const std::system_error& failed) {
+        report({}, failed.what()); // the output failed
+        return 1;
+    }
+}
+
+Ending Run::from_file(std::string_view name)
+{
+    const std::string shown = quote_if_needed(name);
+    std::unique_ptr<Source> file;
+    try {
+        file = open_(name);
+    } catch (const std::system_error& failed) {
+        return refuse(shown, failed.code().message());
+    }
+    return cases(*file, shown);
+}
+
+// The programs of one stream of cases, up to its final count. The reader
+// is a local of the loop, as the compiler then keeps its place in registers
+// while the points are stored.
+Ending Run::cases(Source& source, const std::string& name)
+{
+    Reader reader(source, before_wait());
+    try {
+        for (long ordinal = 1;; ++ordinal) {
+            const Case c = read_case(reader, ordinal, points_);
+            if (c.count == 0)
+                break;
+            if (auto repeated = writer_.write(output_, c.count, points_))
+                report(name, messages::at_line(c.line, messages::repeated_x(c.ordinal, *repeated)));
+        }
+    } catch (const BadInput& bad) {
+        return refuse(name, bad.what());
+    } catch (const ReadError& failed) {
+        return refuse(name, failed.what());
+    }
+    // What follows the final count is left for the input's next reader.
+    source.give_back(reader.unused());
+    return Ending::whole;
+}
+
+// Every program finished before an operand is refused goes out before the
+// message about it. One that cannot be written is reported first, as it
+// failed first, and ends the run.
+Ending Run::refuse(const std::string& name, std::string_view why)
+{
+    Ending ending = Ending::refused;
+    try {
+        output_.flush();
+    } catch (const std::system_error& failed) {
+        report({}, failed.what());
+        ending = Ending::run_over;
+    }
+    report(name, why);
+    return ending;
+}
+
+// After memory running out, every program finished still goes out, whole,
+// with what was written of one that memory cut short; then the fault.
+int Run::fail(std::string_view why)
+{
+    return flush_and_report(output_, err_, messages::kToolName, why);
+}
+
+// A message about standard input, or about the run, names no file.
+void Run::report(const std::string& name, std::string_view message)
+{
+    if (name.empty())
+        lagrange::report(err_, messages::kToolName, message);
+    else
+        lagrange::report(err_, messages::kToolName, messages::in_file(name, message));
+}
+
+} // namespace
+
+int filter(std::span<const std::string_view> operands, Source& in, const Open& open, Sink& out,
+           Sink& err)
+{
+    try {
+        Run run(in, open, out, err);
+        return run.filter(operands);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out before the run had its output buffer.
+        report(err, messages::kToolName, lagrange::messages::kOutOfMemory);
+        return 1;
+    }
+}
+
+int filter(Source& in, Sink& out, Sink& err)
+{
+    constexpr std::string_view kStandardInput[] = {"-"};
+    return filter(kStandardInput, in, open_file, out, err);
+}
+
+} // namespace lagrange::generator

@@ -1,0 +1,24 @@
+// The command line of lagrange: the tool as a whole, with its ends
+// injectable, so that tests and the fuzzer run what `main` runs.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "common/stream.hpp"
+#include "generator/files.hpp"
+
+namespace lagrange::generator {
+
+// Handles the command line `args` (without the program's name): options,
+// then the operands, each a FILE opened by `open` or "-" for `in`, or `in`
+// alone when there is none; these are filtered to `out`, with diagnostics
+// on `err`. Returns the exit status: that of the filter, or 0 for --help
+// and --version, or 2 for an option it does not know.
+int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,
+         const Open& open);
+
+// The same, with the files opened by open(2).
+int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err);
+
+} // namespace lagrange::generator

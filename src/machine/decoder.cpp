@@ -1,0 +1,55 @@
+#include "machine/decoder.hpp"
+
+#include "common/numbers.hpp"
+#include "common/quote.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+
+namespace lagrange::machine {
+
+namespace {
+
+Decoded decode_num(std::string_view operand)
+{
+    Decoded decoded{Decoded::Kind::instruction, {Op::num, {false, false, 0, nullptr, 0}}};
+    Literal& literal = decoded.instruction.literal;
+    literal.negative = operand.starts_with('-');
+    const std::string_view digits = operand.substr(literal.negative ? 1 : 0);
+    literal.first = digits.data();
+    literal.length = digits.size();
+    if (!all_digits(digits) || (digits[0] == '0' && digits.size() > 1)) {
+        decoded.kind = Decoded::Kind::malformed;
+        return decoded;
+    }
+    auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), literal.magnitude);
+    literal.wide = error == std::errc::result_out_of_range;
+    return decoded;
+}
+
+} // namespace
+
+Decoded decode_line(std::string_view line)
+{
+    using Kind = Decoded::Kind;
+    if (line.empty())
+        return {Kind::empty, {Op::end, {false, false, 0, nullptr, 0}}};
+    if (line.starts_with(line_of(Op::num)))
+        return decode_num(line.substr(line_of(Op::num).size()));
+    for (const OpInfo& candidate : kOps)
+        if (candidate.op != Op::num && line == mnemonic(candidate.op))
+            return {Kind::instruction, {candidate.op, {false, false, 0, nullptr, 0}}};
+    return {Kind::unknown, {Op::end, {false, false, 0, nullptr, 0}}};
+}
+
+std::string describe_line(std::string_view line)
+{
+    if (decode_line(line).kind == Decoded::Kind::instruction)
+        return std::string(line.substr(0, 3));
+    return quote(line);
+}
+
+} // namespace lagrange::machine

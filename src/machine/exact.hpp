@@ -1,0 +1,179 @@
+// What the two exact domains share. A value is held in machine words while
+// they hold it, which is where nearly every value of a program stays; only
+// the step that leaves the words goes to GMP, and its result comes back to
+// words as soon as they hold it again.
+//
+// Each stack slot keeps its GMP number, so that its limbs are reused, but
+// its storage follows what it holds: a step takes room for its result's
+// bound before GMP runs, and a slot keeps at most twice what it holds, and
+// little once it holds a word or nothing.
+#pragma once
+
+#include <gmp.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "common/gmp_values.hpp"
+#include "common/output.hpp"
+#include "machine/decoder.hpp"
+
+namespace lagrange::machine::exact {
+
+enum class Step { add, subtract, multiply, divide };
+
+// The largest magnitude of a word: that of the least negative one.
+inline constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;
+
+// GMP's own step, a op b into `into`, which may be either of them; integer
+// division truncates.
+void step(Step step, mpz_ptr into, mpz_srcptr a, mpz_srcptr b);
+void step(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b);
+
+// Grows `into`, before GMP runs, to hold any result of a op b. GMP may free
+// a destination's block before it has its new one, so memory running out
+// there could leave it pointing at a freed block; grown first, it keeps its
+// old block if the request fails, and GMP then asks for none.
+void reserve_for(Step step, mpz_ptr into, mpz_srcptr a, mpz_srcptr b);
+void reserve_for(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b);
+
+// How many limbs x has room for.
+std::size_t room_of(mpz_srcptr x);
+std::size_t room_of(mpq_srcptr x);
+
+// Gives back what x holds beyond twice its size, and beyond a few limbs
+// once it holds nothing that is still used.
+void keep_in_step(mpz_ptr x);
+void keep_in_step(mpq_ptr x);
+void release(mpz_ptr x);
+void release(mpq_ptr x);
+
+// Writes x in decimal, as p or p/q.
+void print(Output& out, mpz_srcptr x);
+void print(Output& out, mpq_srcptr x);
+
+// A value: `words` while `wide` is false, `big` otherwise.
+template <class Words, class Big>
+struct Value {
+    Words words{};
+    bool wide = false;
+    Big big;
+
+    bool is_big() const { return wide; }
+};
+
+// The word-or-GMP handling of a domain whose Traits say how words and GMP
+// numbers meet: widen() puts words into a GMP number, narrow() takes one
+// back into words if they hold it, from_word() and set_digits() read a NUM
+// operand, and print_words() writes words into kWordsRoom bytes.
+template <class Traits>
+class Domain {
+public:
+    using Words = typename Traits::Words;
+    using Big = typename Traits::Big;
+    using Value = exact::Value<Words, Big>;
+
+    // Reads a NUM operand once, for every stack that pushes it.
+    void load(const Literal& literal)
+    {
+        if (!literal.wide && literal.magnitude <= kMaxMagnitude - (literal.negative ? 0 : 1)) {
+            literal_.words = Traits::from_word(static_cast<std::int64_t>(
+                literal.negative ? 0 - literal.magnitude : literal.magnitude));
+            literal_.wide = false;
+        } else {
+            Traits::set_digits(literal_.big.get(), literal.digits(), literal.negative);
+            literal_.wide = true;
+        }
+    }
+    void push_literal(Value& to) const { copy(to, literal_); }
+
+    static void copy(Value& to, const Value& from)
+    {
+        to.words = from.words;
+        if (from.wide) {
+            Traits::set(to.big.get(), from.big.get());
+            keep_in_step(to.big.get());
+        } else if (to.wide) {
+            release(to.big.get());
+        }
+        to.wide = from.wide;
+    }
+
+    static void swap(Value& a, Value& b)
+    {
+        std::swap(a.words, b.words);
+        std::swap(a.wide, b.wide);
+        if (a.wide || b.wide)
+            a.big.swap(b.big);
+    }
+
+    // A value that is no longer used keeps little of GMP's memory.
+    static void drop(Value& v)
+    {
+        if (v.wide) [[unlikely]] {
+            release(v.big.get());
+            v.wide = false;
+        }
+    }
+
+    static void print(Output& out, const Value& v)
+    {
+        if (v.wide) {
+            exact::print(out, v.big.get());
+            return;
+        }
+        char* at = out.room(Traits::kWordsRoom).data();
+        out.advance(Traits::print_words(at, v.words));
+    }
+
+protected:
+    // The step in GMP, for operands or a result beyond the words. b is
+    // consumed, as the machine drops it after every step: the result takes
+    // the larger of the two blocks, so that a value that grows step by step
+    // stays in one block rather than moving to a new one each time, which
+    // would leave the heap strewn with blocks too small to use again.
+    void in_gmp(Value& a, Value& b, Step s)
+    {
+        const auto into = a.big.get();
+        const bool take_b = b.wide && (!a.wide || room_of(b.big.get()) > room_of(into));
+        if (take_b)
+            a.big.swap(b.big); // into holds b's value, b.big a's
+        else if (!a.wide)
+            Traits::widen(into, a.words);
+        // At most one operand is in words here, and it alone uses the scratch.
+        const auto first = take_b ? (a.wide ? b.big.get() : widened(a.words)) : into;
+        const auto second = take_b ? into : (b.wide ? b.big.get() : widened(b.words));
+        reserve_for(s, into, first, second);
+        step(s, into, first, second);
+        a.wide = true;
+        if (b.wide || take_b)
+            release(b.big.get());
+        b.wide = false;
+        settle(a);
+    }
+
+    // Back to words when they hold the value again.
+    static void settle(Value& v)
+    {
+        if (Traits::narrow(v.words, v.big.get())) {
+            v.wide = false;
+            release(v.big.get());
+        } else {
+            keep_in_step(v.big.get());
+        }
+    }
+
+private:
+    auto widened(const Words& words)
+    {
+        Traits::widen(scratch_.get(), words);
+        return scratch_.get();
+    }
+
+    Value literal_;
+    Big scratch_; // a word-sized operand, as a GMP number
+};
+
+} // namespace lagrange::machine::exact

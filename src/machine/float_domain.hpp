@@ -1,0 +1,60 @@
+// The float domain: IEEE double arithmetic, as the hardware does it, where
+// division by zero gives an infinity or NaN rather than a fault.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "common/output.hpp"
+#include "machine/decoder.hpp"
+
+namespace lagrange::machine {
+
+class FloatDomain {
+public:
+    using Value = double;
+
+    // X as written on the command line (run/x_text.hpp), rounded to the
+    // nearest double as a NUM operand with the same digits is; p/q is p
+    // divided by q in double arithmetic.
+    static std::optional<Value> parse(std::string_view text);
+
+    // A NUM operand rounds to the nearest double, or to an infinity beyond
+    // the largest. A word's conversion to double rounds to nearest already;
+    // only digits past a word need reading.
+    void load(const Literal& literal)
+    {
+        if (!literal.wide) [[likely]] {
+            const auto value = static_cast<double>(literal.magnitude);
+            literal_ = literal.negative ? -value : value;
+        } else {
+            load_rounded(literal);
+        }
+    }
+    void push_literal(Value& to) const { to = literal_; }
+
+    static void copy(Value& to, const Value& from) { to = from; }
+    static void drop(Value& /*v*/) {}
+    static void swap(Value& a, Value& b) { std::swap(a, b); }
+    static void negate(Value& a) { a = -a; }
+    static void add(Value& a, const Value& b) { a += b; }
+    static void subtract(Value& a, const Value& b) { a -= b; }
+    static void multiply(Value& a, const Value& b) { a *= b; }
+    static bool divide(Value& a, const Value& b)
+    {
+        a /= b;
+        return true;
+    }
+
+    // The shortest text that reads back to the same double; infinities as
+    // inf and -inf, and every NaN as nan.
+    static void print(Output& out, Value v);
+
+private:
+    void load_rounded(const Literal& literal);
+
+    Value literal_ = 0;
+};
+
+} // namespace lagrange::machine

@@ -1,0 +1,93 @@
+// The integer domain: integers of any size, where DIV truncates toward
+// zero as C does. A value is one machine word while it fits, and a GMP
+// integer beyond (run/exact.hpp).
+#pragma once
+
+#include <gmp.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "common/gmp_values.hpp"
+#include "machine/exact.hpp"
+
+namespace lagrange::machine {
+
+// How words and GMP integers meet (see exact::Domain).
+struct IntegerTraits {
+    using Words = std::int64_t;
+    using Big = BigInteger;
+
+    static constexpr std::size_t kWordsRoom = 20; // "-9223372036854775808"
+
+    static Words from_word(std::int64_t v) { return v; }
+    static void set_digits(mpz_ptr to, std::string_view digits, bool negative);
+    static void set(mpz_ptr to, mpz_srcptr from) { mpz_set(to, from); }
+    static void widen(mpz_ptr to, Words w);
+    static bool narrow(Words& to, mpz_srcptr from);
+    static char* print_words(char* at, Words w);
+};
+
+class IntegerDomain : public exact::Domain<IntegerTraits> {
+public:
+    // X as written on the command line, if it is a whole number
+    // (run/x_text.hpp): 12, 1e3 and 6/3 are, 2.5 is not.
+    static std::optional<Value> parse(std::string_view text);
+
+    static void negate(Value& a)
+    {
+        std::int64_t negated;
+        if (a.wide || __builtin_sub_overflow(std::int64_t{0}, a.words, &negated))
+            negate_in_gmp(a);
+        else
+            a.words = negated;
+    }
+
+    void add(Value& a, Value& b)
+    {
+        in_words_or_gmp(a, b, exact::Step::add,
+                        [](std::int64_t x, std::int64_t y, std::int64_t* r) {
+                            return __builtin_add_overflow(x, y, r);
+                        });
+    }
+
+    void subtract(Value& a, Value& b)
+    {
+        in_words_or_gmp(a, b, exact::Step::subtract,
+                        [](std::int64_t x, std::int64_t y, std::int64_t* r) {
+                            return __builtin_sub_overflow(x, y, r);
+                        });
+    }
+
+    void multiply(Value& a, Value& b)
+    {
+        in_words_or_gmp(a, b, exact::Step::multiply,
+                        [](std::int64_t x, std::int64_t y, std::int64_t* r) {
+                            return __builtin_mul_overflow(x, y, r);
+                        });
+    }
+
+    // False, with a left as it was, when b is zero.
+    bool divide(Value& a, Value& b);
+    // Each step leaves its result in a; b, which the machine drops after
+    // the step, may give up its storage to it.
+
+private:
+    static void negate_in_gmp(Value& a);
+
+    // The step in a word, with `overflows` telling whether the word holds
+    // its result; in GMP otherwise.
+    template <class Overflows>
+    void in_words_or_gmp(Value& a, Value& b, exact::Step step, Overflows overflows)
+    {
+        std::int64_t result;
+        if (a.wide || b.wide || overflows(a.words, b.words, &result))
+            in_gmp(a, b, step);
+        else
+            a.words = result;
+    }
+};
+
+} // namespace lagrange::machine

@@ -1,0 +1,96 @@
+// Every message lagrange-run writes to standard error is worded here, and
+// only here, but for those both programs share (common/diagnostics.hpp):
+// the manual page lists them all, and a test holds each piece of text below
+// against that list.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lagrange::machine::messages {
+
+inline constexpr std::string_view kToolName = "lagrange-run";
+
+inline std::string at_line(long line, std::string_view message)
+{
+    return "line " + std::to_string(line) + ": " + std::string(message);
+}
+
+// Faults of a program. `instruction` is a mnemonic, `x` and `line` quoted.
+inline std::string underflow(std::string_view instruction, std::size_t needs, std::size_t holds)
+{
+    return "stack underflow: " + std::string(instruction) + " needs " + std::to_string(needs) +
+           (needs == 1 ? " value" : " values") + ", the stack holds " + std::to_string(holds);
+}
+
+inline std::string division_by_zero(std::string_view x)
+{
+    return "DIV by zero at X = " + std::string(x);
+}
+
+inline std::string end_leaves(std::size_t values)
+{
+    return "END leaves " + std::to_string(values) + " values on the stack, not one";
+}
+
+inline constexpr std::string_view kEmptyLine = "an empty line where an instruction belongs";
+inline constexpr std::string_view kCarriageReturn =
+    "the line ends with a carriage return; programs use LF line ends";
+
+inline std::string malformed_number(std::string_view line)
+{
+    return "malformed number in " + std::string(line);
+}
+
+inline std::string unknown_instruction(std::string_view line)
+{
+    return "unknown instruction " + std::string(line);
+}
+
+inline std::string no_empty_line(std::string_view line)
+{
+    return "expected an empty line after END, found " + std::string(line);
+}
+
+inline constexpr std::string_view kEndsWithoutEmptyLine =
+    "the input ends without the empty line after END";
+inline constexpr std::string_view kEndsInsideProgram = "the input ends inside a program";
+
+// The command line; each goes out through with_help_hint.
+inline constexpr std::string_view kDomainNeeded = "option '--domain' needs a domain";
+
+inline std::string unknown_domain(std::string_view name)
+{
+    return "unknown domain " + std::string(name) + ": rational, integer or float";
+}
+
+inline std::string unknown_option(std::string_view option)
+{
+    return "unknown option " + std::string(option);
+}
+
+inline constexpr std::string_view kNoX = "no X given";
+
+inline std::string malformed_x(std::string_view x, std::string_view domain)
+{
+    return "malformed X " + std::string(x) + " for the " + std::string(domain) + " domain";
+}
+
+inline std::string not_whole(std::string_view x)
+{
+    return "X " + std::string(x) +
+           " is not a whole number, as the integer domain needs; --domain=rational takes it";
+}
+
+// Follows malformed_x for an X that names a file or holds no digit.
+inline constexpr std::string_view kProgramsOnStandardInput =
+    "\nlagrange-run reads its programs on standard input: lagrange-run X... < programs";
+
+// A mistake on the command line, with a second line that says where to look.
+inline std::string with_help_hint(std::string_view message)
+{
+    return std::string(message) + "\nTry 'lagrange-run --help' for more information.";
+}
+
+} // namespace lagrange::machine::messages

@@ -1,0 +1,176 @@
+#include "machine/rational_domain.hpp"
+
+#include <charconv>
+#include <limits>
+#include <numeric>
+#include <string>
+
+#include "common/numbers.hpp"
+#include "machine/x_text.hpp"
+
+namespace lagrange::machine {
+
+namespace {
+
+static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's si and ui calls take the words");
+
+__extension__ using Wide = __int128;
+__extension__ using UWide = unsigned __int128;
+
+// A word-sized result, if its parts fit: zero always as 0/1.
+bool fit(RationalWords& to, Wide num, UWide den)
+{
+    if (num < std::numeric_limits<std::int64_t>::min() ||
+        num > std::numeric_limits<std::int64_t>::max() ||
+        den > std::numeric_limits<std::uint64_t>::max())
+        return false;
+    to.num = static_cast<std::int64_t>(num);
+    to.den = num == 0 ? 1 : static_cast<std::uint64_t>(den);
+    return true;
+}
+
+// n1/d1 * n2/d2 with both in lowest terms: each numerator shares no factor
+// with its own denominator, so dividing out the two cross factors leaves
+// the product in lowest terms.
+bool multiply_words(RationalWords& to, bool negative, std::uint64_t n1, std::uint64_t d1,
+                    std::uint64_t n2, std::uint64_t d2)
+{
+    if (d2 != 1) {
+        const std::uint64_t g = std::gcd(n1, d2);
+        n1 /= g;
+        d2 /= g;
+    }
+    if (d1 != 1) {
+        const std::uint64_t g = std::gcd(n2, d1);
+        n2 /= g;
+        d1 /= g;
+    }
+    std::uint64_t num;
+    std::uint64_t den;
+    if (__builtin_mul_overflow(n1, n2, &num) || __builtin_mul_overflow(d1, d2, &den) ||
+        num > exact::kMaxMagnitude - (negative ? 0 : 1))
+        return false;
+    to.num = static_cast<std::int64_t>(negative ? 0 - num : num);
+    to.den = num == 0 ? 1 : den;
+    return true;
+}
+
+// a + b for b = n/d, both in lowest terms, the way that keeps the products
+// small: over the gcd g of the denominators, then dividing out what the sum
+// shares with g, the only factor it can share with the new denominator.
+bool add_words(RationalWords& a, Wide n, std::uint64_t d)
+{
+    const Wide m = a.num;
+    const std::uint64_t e = a.den;
+    if (e == 1 && d == 1)
+        return fit(a, m + n, 1);
+    if (d == 1)
+        return fit(a, m + n * e, e); // (m + n e)/e keeps gcd(m, e) = 1
+    if (e == 1)
+        return fit(a, m * d + n, d);
+    const std::uint64_t g = std::gcd(e, d);
+    Wide sum;
+    if (__builtin_add_overflow(m * (d / g), n * (e / g), &sum))
+        return false;
+    if (g == 1)
+        return fit(a, sum, UWide{e} * d);
+    const UWide size = sum < 0 ? 0 - static_cast<UWide>(sum) : static_cast<UWide>(sum);
+    const std::uint64_t common = std::gcd(static_cast<std::uint64_t>(size % g), g);
+    return fit(a, common == 1 ? sum : sum / common, UWide{e / g} * (d / common));
+}
+
+} // namespace
+
+void RationalTraits::set_digits(mpq_ptr to, std::string_view digits, bool negative)
+{
+    mpz_set_str(mpq_numref(to), std::string(digits).c_str(), 10);
+    if (negative)
+        mpz_neg(mpq_numref(to), mpq_numref(to));
+    mpz_set_ui(mpq_denref(to), 1);
+}
+
+void RationalTraits::widen(mpq_ptr to, const Words& w)
+{
+    mpz_set_si(mpq_numref(to), w.num);
+    mpz_set_ui(mpq_denref(to), w.den);
+}
+
+bool RationalTraits::narrow(Words& to, mpq_srcptr from)
+{
+    if (!mpz_fits_slong_p(mpq_numref(from)) || !mpz_fits_ulong_p(mpq_denref(from)))
+        return false;
+    to.num = mpz_get_si(mpq_numref(from));
+    to.den = mpz_get_ui(mpq_denref(from));
+    return true;
+}
+
+char* RationalTraits::print_words(char* at, const Words& w)
+{
+    char* const limit = at + kWordsRoom;
+    at = std::to_chars(at, limit, w.num).ptr;
+    if (w.den != 1) {
+        *at++ = '/';
+        at = std::to_chars(at, limit, w.den).ptr;
+    }
+    return at;
+}
+
+std::optional<RationalDomain::Value> RationalDomain::parse(std::string_view text)
+{
+    auto exact = read_exact(text);
+    if (!exact)
+        return std::nullopt;
+    Value v;
+    v.big = std::move(*exact);
+    v.wide = true;
+    settle(v);
+    return v;
+}
+
+void RationalDomain::negate(Value& a)
+{
+    if (!a.wide && a.words.num != std::numeric_limits<std::int64_t>::min()) {
+        a.words.num = -a.words.num;
+        return;
+    }
+    if (!a.wide) {
+        RationalTraits::widen(a.big.get(), a.words);
+        a.wide = true;
+    }
+    mpq_neg(a.big.get(), a.big.get());
+    settle(a);
+}
+
+void RationalDomain::add(Value& a, Value& b)
+{
+    if (a.is_big() || b.is_big() || !add_words(a.words, b.words.num, b.words.den))
+        in_gmp(a, b, exact::Step::add);
+}
+
+void RationalDomain::subtract(Value& a, Value& b)
+{
+    if (a.is_big() || b.is_big() || !add_words(a.words, -Wide{b.words.num}, b.words.den))
+        in_gmp(a, b, exact::Step::subtract);
+}
+
+void RationalDomain::multiply(Value& a, Value& b)
+{
+    if (a.is_big() || b.is_big() ||
+        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0), magnitude_of(a.words.num),
+                        a.words.den, magnitude_of(b.words.num), b.words.den))
+        in_gmp(a, b, exact::Step::multiply);
+}
+
+bool RationalDomain::divide(Value& a, Value& b)
+{
+    if (b.is_big() ? mpq_sgn(b.big.get()) == 0 : b.words.num == 0)
+        return false;
+    // a times the reciprocal of b, whose terms are b's own, swapped.
+    if (a.is_big() || b.is_big() ||
+        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0), magnitude_of(a.words.num),
+                        a.words.den, b.words.den, magnitude_of(b.words.num)))
+        in_gmp(a, b, exact::Step::divide);
+    return true;
+}
+
+} // namespace lagrange::machine

@@ -1,0 +1,53 @@
+// The rational domain: exact fractions in lowest terms. A value is held in
+// two machine words while its numerator fits in 64 signed bits and its
+// denominator in 64 unsigned ones, and in GMP beyond (run/exact.hpp).
+#pragma once
+
+#include <gmp.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "common/gmp_values.hpp"
+#include "machine/exact.hpp"
+
+namespace lagrange::machine {
+
+struct RationalWords {
+    std::int64_t num = 0;
+    std::uint64_t den = 1; // never 0; 1 for an integer and for zero
+};
+
+// How words and GMP fractions meet (see exact::Domain).
+struct RationalTraits {
+    using Words = RationalWords;
+    using Big = BigFraction;
+
+    static constexpr std::size_t kWordsRoom = 2 * 20 + 2; // "-9223372036854775808/..."
+
+    static Words from_word(std::int64_t v) { return {v, 1}; }
+    static void set_digits(mpq_ptr to, std::string_view digits, bool negative);
+    static void set(mpq_ptr to, mpq_srcptr from) { mpq_set(to, from); }
+    static void widen(mpq_ptr to, const Words& w);
+    static bool narrow(Words& to, mpq_srcptr from);
+    static char* print_words(char* at, const Words& w);
+};
+
+class RationalDomain : public exact::Domain<RationalTraits> {
+public:
+    // X as written on the command line, exactly (run/x_text.hpp).
+    static std::optional<Value> parse(std::string_view text);
+
+    static void negate(Value& a);
+    void add(Value& a, Value& b);
+    void subtract(Value& a, Value& b);
+    void multiply(Value& a, Value& b);
+    // False, with a left as it was, when b is zero.
+    bool divide(Value& a, Value& b);
+    // Each step leaves its result in a; b, which the machine drops after
+    // the step, may give up its storage to it.
+};
+
+} // namespace lagrange::machine

@@ -1,0 +1,157 @@
+#include "machine/tool.hpp"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "common/diagnostics.hpp"
+#include "common/numbers.hpp"
+#include "common/output.hpp"
+#include "common/quote.hpp"
+#include "common/version.hpp"
+#include "machine/command_line.hpp"
+#include "machine/float_domain.hpp"
+#include "machine/integer_domain.hpp"
+#include "machine/lines.hpp"
+#include "machine/machine.hpp"
+#include "machine/messages.hpp"
+#include "machine/rational_domain.hpp"
+
+namespace lagrange::machine {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: lagrange-run [--help | --version] [--domain=DOMAIN] X... < programs > values\n"
+    "\n"
+    "Runs the stack-machine programs that lagrange writes, each once for every\n"
+    "X, and writes one line per program: the value it leaves at each X, in the\n"
+    "order given, separated by spaces.\n"
+    "\n"
+    "Domains:\n"
+    "  rational  exact fractions in lowest terms, printed as p or p/q (the default)\n"
+    "  integer   integers of any size; DIV truncates toward zero\n"
+    "  float     IEEE doubles, printed as the shortest text that reads back\n"
+    "            to the same value: inf, -inf and nan as division gives them\n"
+    "\n"
+    "X is an integer, a fraction p/q or a decimal number such as 2.5 or -1e-3,\n"
+    "exact in the rational domain; the integer domain takes whole numbers only.\n"
+    "A negative X needs no '--' before it. Programs come on standard input.\n"
+    "\n"
+    "A program that faults is reported on standard error and shows 'error'\n"
+    "in place of its value; one that leaves an empty stack shows 'none'.\n"
+    "After a fault, the rest of the program is skipped up to the empty line\n"
+    "that separates it from the next, which runs as usual.\n"
+    "\n"
+    "Exit status: 0 if every program ran cleanly, 1 if one faulted or the\n"
+    "output could not be written, 2 on a bad command line.\n"
+    "\n"
+    "Example (prints 9): printf '2  1 3  2 5  0' | lagrange | lagrange-run 4\n"
+    "See lagrange-run(1).\n";
+
+void complain(Sink& err, std::string_view message)
+{
+    report(err, messages::kToolName, message);
+}
+
+int usage_error(Sink& err, const std::string& message)
+{
+    complain(err, messages::with_help_hint(message));
+    return 2;
+}
+
+// Whether `name` is the path of something that exists: a file given where
+// an X belongs.
+bool names_a_file(std::string_view name)
+{
+    struct stat status {};
+    return stat(std::string(name).c_str(), &status) == 0;
+}
+
+// Why `name` is no X of the domain, with a hint where one helps.
+std::string refusal(DomainKind kind, std::string_view name)
+{
+    if (kind == DomainKind::integer && RationalDomain::parse(name))
+        return messages::not_whole(quote(name));
+    std::string message = messages::malformed_x(quote(name), domain_name(kind));
+    if (names_a_file(name) || std::none_of(name.begin(), name.end(), is_digit))
+        message += messages::kProgramsOnStandardInput;
+    return message;
+}
+
+// Runs the programs of `in` at every X of `xs`, named `names`.
+template <class Domain>
+int run_programs(std::vector<typename Domain::Value> xs, const std::vector<std::string_view>& names,
+                 Source& in, Sink& out, Sink& err)
+{
+    Domain domain;
+    Output output(out);
+    // Finished lines go out before the reader may block, so a process at
+    // the other end of a pipe gets each program's value as it ends.
+    LineReader lines(in, [&output] { output.flush(); });
+    Machine<Domain> machine(domain, std::move(xs), names, output, err);
+    try {
+        const bool clean = machine.run(lines);
+        output.flush();
+        return clean ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        // The lines of the programs already finished go out first.
+        return flush_and_report(output, err, messages::kToolName, lagrange::messages::kOutOfMemory);
+    } catch (const std::system_error& failed) {
+        complain(err, failed.what()); // the output or the input itself failed
+        return 1;
+    }
+}
+
+template <class Domain>
+int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& in, Sink& out,
+           Sink& err)
+{
+    try {
+        std::vector<typename Domain::Value> xs;
+        xs.reserve(names.size());
+        for (std::string_view name : names) {
+            auto x = Domain::parse(name);
+            if (!x)
+                return usage_error(err, refusal(kind, name));
+            xs.push_back(std::move(*x));
+        }
+        return run_programs<Domain>(std::move(xs), names, in, out, err);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out before anything could be written.
+        complain(err, lagrange::messages::kOutOfMemory);
+        return 1;
+    }
+}
+
+} // namespace
+
+int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err)
+{
+    const CommandLine line = parse_command_line(args);
+    switch (line.action) {
+    case CommandLine::Action::help:
+        return write_or_report(out, err, messages::kToolName, kUsage);
+    case CommandLine::Action::version:
+        return write_or_report(out, err, messages::kToolName, version_text(messages::kToolName));
+    case CommandLine::Action::fail:
+        return usage_error(err, line.error);
+    case CommandLine::Action::run:
+        break;
+    }
+    switch (line.domain) {
+    case DomainKind::rational:
+        return run_in<RationalDomain>(line.domain, line.xs, in, out, err);
+    case DomainKind::integer:
+        return run_in<IntegerDomain>(line.domain, line.xs, in, out, err);
+    case DomainKind::floating:
+        return run_in<FloatDomain>(line.domain, line.xs, in, out, err);
+    }
+    return 2;
+}
+
+} // namespace lagrange::machine

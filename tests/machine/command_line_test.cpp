@@ -1,0 +1,103 @@
+// The command line: options, X values per domain, and the status and
+// message of each mistake.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/quote.hpp"
+#include "machine/command_line.hpp"
+#include "support/harness.hpp"
+
+namespace {
+
+using lagrange::machine::CommandLine;
+using lagrange::machine::DomainKind;
+using lagrange::machine::parse_command_line;
+using lagrange::testing::run_programs;
+
+const std::string kTry = "\nTry 'lagrange-run --help' for more information.\n";
+const std::string kStandardInput =
+    "\nlagrange-run reads its programs on standard input: lagrange-run X... < programs";
+
+TEST(CommandLine, ReadsTheDomainAndTheXValues)
+{
+    struct Row {
+        std::vector<std::string_view> args;
+        DomainKind domain;
+        std::vector<std::string_view> xs;
+    };
+    const Row rows[] = {
+        {{"4"}, DomainKind::rational, {"4"}},
+        {{"--domain=float", "1", "2.5"}, DomainKind::floating, {"1", "2.5"}},
+        {{"--domain", "integer", "-3"}, DomainKind::integer, {"-3"}},
+        {{"-3", "--domain=float", "-.5"}, DomainKind::floating, {"-3", "-.5"}},
+        {{"--", "--domain=float"}, DomainKind::rational, {"--domain=float"}},
+        {{"--domain=integer", "--domain=rational", "1/2"}, DomainKind::rational, {"1/2"}},
+    };
+    for (const Row& row : rows) {
+        CommandLine line = parse_command_line(row.args);
+        EXPECT_EQ(line.action, CommandLine::Action::run) << line.error;
+        EXPECT_EQ(line.domain, row.domain);
+        EXPECT_EQ(line.xs, row.xs);
+    }
+}
+
+TEST(CommandLine, MistakesExitTwoWithAHint)
+{
+    struct Row {
+        std::vector<std::string_view> args;
+        std::string message;
+    };
+    const Row rows[] = {
+        {{}, "no X given"},
+        {{"--domain=float"}, "no X given"},
+        {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
+        {{"-h"}, "unknown option '-h'"},
+        {{"--domain=complex", "1"}, "unknown domain 'complex': rational, integer or float"},
+        {{"1", "--domain"}, "option '--domain' needs a domain"},
+        {{"1/0"}, "malformed X '1/0' for the rational domain"},
+        {{"x"}, "malformed X 'x' for the rational domain" + kStandardInput},
+        {{"1.5.2"}, "malformed X '1.5.2' for the rational domain"},
+        {{"1e"}, "malformed X '1e' for the rational domain"},
+        {{"."}, "malformed X '.' for the rational domain" + kStandardInput},
+        {{"1e100001"}, "malformed X '1e100001' for the rational domain"},
+        {{"+1"}, "malformed X '+1' for the rational domain"},
+        {{"1/-2"}, "malformed X '1/-2' for the rational domain"},
+        {{"1.5/2"}, "malformed X '1.5/2' for the rational domain"},
+        {{"--domain=integer", "1/2"},
+         "X '1/2' is not a whole number, as the integer domain needs; --domain=rational takes it"},
+        {{"--domain=integer", "-2.5"},
+         "X '-2.5' is not a whole number, as the integer domain needs; --domain=rational takes it"},
+        {{"--domain=integer", "2.5x"}, "malformed X '2.5x' for the integer domain"},
+        {{"--domain=float", "inf"}, "malformed X 'inf' for the float domain" + kStandardInput},
+        {{"--domain=float", "1/0"}, "malformed X '1/0' for the float domain"},
+        {{"--domain=float", "2.5.1"}, "malformed X '2.5.1' for the float domain"},
+        {{"2", ""}, "malformed X '' for the rational domain" + kStandardInput},
+        // Text from the command line cannot break its message's line.
+        {{"1\nlagrange-run: line 9: forged"},
+         "malformed X '1\\x0alagrange-run: line 9: forged' for the rational domain"},
+        {{"--domain=\x1b[2J"}, "unknown domain '\\x1b[2J': rational, integer or float"},
+        {{"--no\nsuch"}, "unknown option '--no\\x0asuch'"},
+        // A file where an X belongs: programs come on standard input.
+        {{RUN_FIXTURES "/faults.in"},
+         "malformed X " + lagrange::quote(RUN_FIXTURES "/faults.in") + " for the rational domain" +
+             kStandardInput},
+    };
+    for (const Row& row : rows) {
+        auto ran = run_programs("POP\nEND\n\n", row.args);
+        EXPECT_EQ(ran.status, 2) << row.message;
+        EXPECT_EQ(ran.out, "") << row.message;
+        EXPECT_EQ(ran.err, "lagrange-run: " + row.message + kTry);
+    }
+}
+
+// --help lists each domain that --domain takes, one to a line.
+TEST(CommandLine, HelpListsEveryDomain)
+{
+    const auto help = run_programs("", {"--help"});
+    for (const std::string domain : {"rational", "integer", "float"})
+        EXPECT_NE(help.out.find("\n  " + domain + " "), std::string::npos) << domain;
+}
+
+} // namespace
