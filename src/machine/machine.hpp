@@ -157,13 +157,16 @@ private:
         return decoded.kind == Decoded::Kind::instruction && decoded.instruction.op == op;
     }
 
+    // At the end of the input END closes its program without the empty
+    // line, as a program written by hand in an editor ends.
     void finish_input()
     {
         if (state_ == State::between)
             return;
-        fault(state_ == State::ended ? messages::kEndsWithoutEmptyLine
-                                     : messages::kEndsInsideProgram);
-        program_faulted_ = true;
+        if (state_ != State::ended) {
+            fault(messages::kEndsInsideProgram);
+            program_faulted_ = true;
+        }
         write_results();
     }
 
