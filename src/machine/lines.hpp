@@ -43,12 +43,13 @@ public:
 
     // The next line without its line feed; a last line with no line feed is
     // given as it is. Nothing once the input has ended.
-    // A line longer than kShownBytes is held whole only while hold_whole
-    // says so of what has come of it, asked again each time that doubles;
-    // past that, the rest of it is read and dropped, and the line comes as
-    // its first kShownBytes bytes, kPassedOver and its last byte: no
-    // instruction, quoted as the whole line is, and ending as it does. So
-    // memory does not grow with a line that is not wanted.
+    // A line that goes on past the bytes at hand is held whole only while
+    // hold_whole says so of what has come of it (asked once more than
+    // kShownBytes have, and again each time that doubles). Past that, the
+    // rest of it is read and dropped, and the line comes as its first
+    // kShownBytes bytes, kPassedOver and its last byte: no instruction,
+    // quoted as the whole line is, and ending as it does. So a line that is
+    // not wanted costs a block, however long.
     std::optional<std::string_view> next_line(HoldWhole hold_whole);
 
 private:
