@@ -1,10 +1,10 @@
 // The stack machine's language, as both programs know it. A program is one
 // instruction per line, each line ended by a line feed; END, then an empty
-// line, closes it. NUM v pushes the integer v, written in decimal with no
-// leading zero and no plus sign, with a minus sign when negative; INV
-// negates the top; DUP copies it; SWP exchanges the top two; POP drops the
-// top; ADD, SUB, MUL and DIV replace the top two, a and then b on top, with
-// a+b, a-b, a*b and a/b.
+// line (or the end of the input), closes it. NUM v pushes the integer v,
+// written in decimal with no leading zero and no plus sign, with a minus
+// sign when negative; INV negates the top; DUP copies it; SWP exchanges the
+// top two; POP drops the top; ADD, SUB, MUL and DIV replace the top two, a
+// and then b on top, with a+b, a-b, a*b and a/b.
 #pragma once
 
 #include <array>

@@ -45,6 +45,18 @@ Decoded decode_line(std::string_view line)
     return {Kind::unknown, {Op::end, {false, false, 0, nullptr, 0}}};
 }
 
+bool may_be_instruction(std::string_view start)
+{
+    // Until the start holds seven bytes ("NUM -12"), more digits may still
+    // turn its operand valid or not ("NUM -", "NUM -0"); from there on only
+    // a valid one stays so.
+    constexpr std::size_t kSettled = 7;
+    if (start.size() < kSettled)
+        return true;
+    const Decoded decoded = decode_line(start);
+    return decoded.kind == Decoded::Kind::instruction && decoded.instruction.op == Op::num;
+}
+
 std::string describe_line(std::string_view line)
 {
     if (decode_line(line).kind == Decoded::Kind::instruction)

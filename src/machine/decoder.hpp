@@ -50,6 +50,11 @@ struct Decoded {
 // Decodes a whole line, given without its line feed.
 Decoded decode_line(std::string_view line);
 
+// Whether a line that begins with `start`, and goes on past it, may still
+// be an instruction: only NUM's can be long, and only while its operand is
+// digits with no leading zero.
+bool may_be_instruction(std::string_view start);
+
 // The name of an instruction for messages ("ADD"), or the line itself,
 // quoted, escaped and cut short if long, when it names none.
 std::string describe_line(std::string_view line);

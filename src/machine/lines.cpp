@@ -34,9 +34,10 @@ bool LineReader::refill()
     return !ended_;
 }
 
-std::optional<std::string_view> LineReader::next_line()
+std::optional<std::string_view> LineReader::next_line(HoldWhole hold_whole)
 {
     std::size_t searched = 0; // bytes already known to hold no line feed
+    std::size_t asked = 0;    // how much of the line hold_whole last saw
     for (;;) {
         const auto size = static_cast<std::size_t>(end_ - pos_);
         if (const void* found = std::memchr(pos_ + searched, '\n', size - searched)) {
@@ -46,6 +47,11 @@ std::optional<std::string_view> LineReader::next_line()
             return line;
         }
         searched = size;
+        if (size > kShownBytes && size >= 2 * asked) {
+            asked = size;
+            if (!hold_whole({pos_, size}))
+                return pass_over_line();
+        }
         if (!refill()) {
             if (pos_ == end_)
                 return std::nullopt;
@@ -54,6 +60,28 @@ std::optional<std::string_view> LineReader::next_line()
             return last;
         }
     }
+}
+
+// Keeps the first bytes of the line at hand, which holds no line feed, and
+// reads past the rest of it, dropping each block as it is searched.
+std::string_view LineReader::pass_over_line()
+{
+    std::copy_n(pos_, kShownBytes, passed_.begin());
+    char last = end_[-1];
+    for (pos_ = end_; refill(); pos_ = end_) {
+        const auto size = static_cast<std::size_t>(end_ - pos_);
+        if (const void* found = std::memchr(pos_, '\n', size)) {
+            const char* newline = static_cast<const char*>(found);
+            if (newline != pos_)
+                last = newline[-1];
+            consume_through(newline);
+            break;
+        }
+        last = end_[-1];
+    }
+    passed_[kShownBytes] = kPassedOver;
+    passed_[kShownBytes + 1] = last;
+    return {passed_.data(), passed_.size()};
 }
 
 } // namespace lagrange::machine

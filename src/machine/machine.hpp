@@ -52,7 +52,7 @@ public:
             std::string_view text;
             if (const char* newline = decode_in_place(lines.cursor(), decoded.instruction)) {
                 lines.consume_through(newline);
-            } else if (auto line = lines.next_line()) {
+            } else if (auto line = lines.next_line(hold_whole())) {
                 text = *line;
                 decoded = decode_line(text);
             } else {
@@ -83,6 +83,15 @@ private:
                 break;
         }
         lines.consume_through(p - 1);
+    }
+
+    // A line is held whole only where it may run: in a skipped program
+    // none is, and elsewhere only one that may be an instruction.
+    LineReader::HoldWhole hold_whole() const
+    {
+        if (state_ == State::skipping)
+            return [](std::string_view) { return false; };
+        return may_be_instruction;
     }
 
     enum class State {
@@ -157,13 +166,16 @@ private:
         return decoded.kind == Decoded::Kind::instruction && decoded.instruction.op == op;
     }
 
+    // At the end of the input END closes its program without the empty
+    // line, as a program written by hand in an editor ends.
     void finish_input()
     {
         if (state_ == State::between)
             return;
-        fault(state_ == State::ended ? messages::kEndsWithoutEmptyLine
-                                     : messages::kEndsInsideProgram);
-        program_faulted_ = true;
+        if (state_ != State::ended) {
+            fault(messages::kEndsInsideProgram);
+            program_faulted_ = true;
+        }
         write_results();
     }
 

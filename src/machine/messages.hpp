@@ -53,8 +53,6 @@ inline std::string no_empty_line(std::string_view line)
     return "expected an empty line after END, found " + std::string(line);
 }
 
-inline constexpr std::string_view kEndsWithoutEmptyLine =
-    "the input ends without the empty line after END";
 inline constexpr std::string_view kEndsInsideProgram = "the input ends inside a program";
 
 // The command line; each goes out through with_help_hint.

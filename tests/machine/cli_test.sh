@@ -62,6 +62,23 @@ if [ -z "${ASAN_OPTIONS+set}${LAGRANGE_WRAPPER:+set}" ]; then
     { printf 'POP\nNUM 5\nEND\n\nPOP\nNUM 2\n'; for _ in $(seq 1 32); do printf 'DUP\nMUL\n'; done; printf 'END\n\n'; } >"$work/vast"
     expect 1 '^lagrange-run: out of memory$' 'ulimit -v 200000 && machine 1 <"$work/vast"'
     [ "$(cat "$work/out")" = 5 ] || fail "the value finished before memory ran out is lost: '$(cat "$work/out")'"
+
+    # A line of 100 MB of junk, in a program and in a skipped one, costs
+    # no more than a short one: in 50 MB each damaged program still gets
+    # its line and the good one after it its value.
+    junk_in() { # junk_in BEFORE AFTER: the junk line between two pieces
+        printf "$1"
+        head -c 100000000 /dev/zero | tr '\0' x
+        printf "$2"
+    }
+    export -f junk_in
+    expect 1 "^lagrange-run: line 2: unknown instruction 'x{32}\\.\\.\\.'$" \
+        'ulimit -v 50000 && junk_in "NUM 1\n" "\nEND\n\nNUM 2\nMUL\nEND\n\n" | machine 3'
+    [ "$(cat "$work/out")" = "$(printf 'error\n6')" ] || fail "a 100 MB line in a program: '$(cat "$work/out")'"
+    expect 1 "^lagrange-run: line 1: stack underflow: ADD" \
+        'ulimit -v 50000 && junk_in "ADD\n" "\nEND\n\nNUM 2\nMUL\nEND\n\n" | machine 3'
+    [ "$(cat "$work/out")" = "$(printf 'error\n6')" ] || fail "a 100 MB line in a skipped program: '$(cat "$work/out")'"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "a 100 MB line in a skipped program: $(cat "$work/err")"
 fi
 
 finish "lagrange-run cli"

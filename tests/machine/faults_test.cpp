@@ -203,20 +203,43 @@ TEST(Faults, TheEmptyLineAfterEndIsRequired)
     });
 }
 
-TEST(Faults, TheInputEndingInsideAProgram)
+// How the input ends, after a good program: END closes the last program
+// at the end of the input, line feed or not, as a program written by hand
+// ends; anywhere else the empty line after END is still required.
+TEST(Faults, HowTheInputEnds)
 {
-    check({
-        {kGood + "NUM 1\nADD\n", {"1"}, "2\nerror\n", "line 6: the input ends inside a program\n"},
-        {kGood + "NUM 1\nADD", {"1"}, "2\nerror\n", "line 6: the input ends inside a program\n"},
-        {kGood + "NUM 1\nADD\nEND\n",
-         {"1"},
-         "2\nerror\n",
-         "line 7: the input ends without the empty line after END\n"},
-        {kGood + "NUM 1\nADD\nEND",
-         {"1"},
-         "2\nerror\n",
-         "line 7: the input ends without the empty line after END\n"},
-    });
+    struct Ending {
+        std::string last; // the input's last program
+        int status;
+        std::string out; // both programs' lines
+        std::string err;
+    };
+    const std::vector<Ending> endings{
+        {"NUM 1\nADD\nEND\n", 0, "2\n2\n", ""},
+        {"NUM 1\nADD\nEND\n\n", 0, "2\n2\n", ""},
+        {"NUM 1\nADD\nEND", 0, "2\n2\n", ""},
+        {"DUP\nEND\n", 1, "2\nerror\n", "line 6: END leaves 2 values on the stack, not one\n"},
+        {"POP\nEND\n", 0, "2\nnone\n", ""},
+        {"FOO\nEND\n", 1, "2\nerror\n", "line 5: unknown instruction 'FOO'\n"},
+        {"NUM 1\nADD\n", 1, "2\nerror\n", "line 6: the input ends inside a program\n"},
+        {"NUM 1\nADD", 1, "2\nerror\n", "line 6: the input ends inside a program\n"},
+        {"NUM 1\nADD\nEND\nDUP\n", 1, "2\nerror\nerror\n",
+         "line 8: expected an empty line after END, found DUP\n"
+         "line 8: the input ends inside a program\n"},
+        {"NUM 1\nADD\nEND\nDUP", 1, "2\nerror\nerror\n",
+         "line 8: expected an empty line after END, found DUP\n"
+         "line 8: the input ends inside a program\n"},
+        {"NUM 1\nADD\nEND\r\n", 1, "2\nerror\n",
+         "line 7: the line ends with a carriage return; programs use LF line ends\n"
+         "line 7: the input ends inside a program\n"},
+    };
+    for (const Ending& e : endings)
+        for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 20}) {
+            auto ran = run_programs(kGood + e.last, {"1"}, chunk);
+            EXPECT_EQ(ran.status, e.status) << e.last;
+            EXPECT_EQ(ran.out, e.out) << e.last;
+            EXPECT_EQ(ran.err, prefixed(e.err)) << e.last;
+        }
 }
 
 TEST(Faults, CleanRunsEndWithStatusZero)

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "common/quote.hpp"
+#include "common/stream.hpp"
+#include "machine/decoder.hpp"
 #include "machine/lines.hpp"
+#include "machine/tool.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -17,14 +21,23 @@ using lagrange::testing::MemorySource;
 using lagrange::testing::run_programs;
 using lagrange::testing::StringSink;
 
+bool hold(std::string_view)
+{
+    return true;
+}
+bool pass_over(std::string_view)
+{
+    return false;
+}
+
 std::vector<std::string> all_lines(std::string_view input, std::size_t chunk, std::size_t block,
-                                   int& waits)
+                                   int& waits, LineReader::HoldWhole hold_whole = hold)
 {
     MemorySource source(input, chunk);
     LineReader reader(
         source, [&waits] { ++waits; }, block);
     std::vector<std::string> lines;
-    while (auto line = reader.next_line())
+    while (auto line = reader.next_line(hold_whole))
         lines.emplace_back(*line);
     return lines;
 }
@@ -51,6 +64,65 @@ TEST(LineReader, EndsWithNothingAfterAFinalLineFeed)
     EXPECT_EQ(all_lines("\n", 100, 16, waits), std::vector<std::string>{""});
 }
 
+// Asks for no more than it is given each time, noting the largest room it
+// was offered: the reader's buffer.
+class Measured final : public Source {
+public:
+    Measured(std::string_view bytes, std::size_t chunk) : source_(bytes, chunk) {}
+
+    std::size_t read(std::span<char> into) override
+    {
+        largest_room = std::max(largest_room, into.size());
+        return source_.read(into);
+    }
+
+    std::size_t largest_room = 0;
+
+private:
+    MemorySource source_;
+};
+
+// A line longer than a block that is not held: its first bytes, a mark for
+// what was passed over and its last byte, whatever the reads, with the
+// buffer no larger than for a short line, and the lines after it whole.
+TEST(LineReader, PassesOverALineItDoesNotHold)
+{
+    constexpr std::size_t block = 4096;
+    for (const std::size_t length : {block + 1, block + 7, std::size_t{3} << 20})
+        for (const char last : {'z', '\r'})
+            for (const std::size_t chunk : {std::size_t{1} << 30, block / 3, std::size_t{1}}) {
+                if (chunk == 1 && length > block * 2)
+                    continue; // a million reads of one byte add nothing
+                std::string line = std::to_string(length) + "@";
+                line.resize(length - 1, 'y');
+                line += last;
+                const std::string input = "first\n" + line + "\nafter\nlast";
+                Measured source(input, chunk);
+                int waits = 0;
+                LineReader reader(
+                    source, [&waits] { ++waits; }, block);
+                std::vector<std::string> got;
+                while (auto text = reader.next_line(pass_over))
+                    got.emplace_back(*text);
+                std::string passed = line.substr(0, lagrange::kShownBytes);
+                passed += LineReader::kPassedOver;
+                passed += last;
+                EXPECT_EQ(got, (std::vector<std::string>{"first", passed, "after", "last"}))
+                    << "length " << length << ", chunk " << chunk;
+                EXPECT_LE(source.largest_room, block) << "length " << length;
+            }
+}
+
+// A line held whole, as NUM's operand is, however long: the buffer grows to
+// hold it.
+TEST(LineReader, HoldsALineWholeWhileAsked)
+{
+    const std::string digits(std::size_t{3} << 20, '7');
+    int waits = 0;
+    EXPECT_EQ(all_lines("a\n" + digits + "\nb", 4096, 4096, waits),
+              (std::vector<std::string>{"a", digits, "b"}));
+}
+
 // Programs with operands far longer than the reader's 64 KiB block give
 // the same lines whatever size the reads are.
 TEST(LineReader, ProgramsCutAnywhereGiveTheSameValues)
@@ -69,6 +141,158 @@ TEST(LineReader, ProgramsCutAnywhereGiveTheSameValues)
     const std::string shortish = "DUP\nMUL\nEND\n\nNUM -12\nSUB\nEND\n\nPOP\nEND\n\n";
     for (std::size_t chunk = 1; chunk <= shortish.size(); ++chunk)
         EXPECT_EQ(run_programs(shortish, {"-1/2"}, chunk).out, "1/4\n23/2\nnone\n");
+}
+
+std::string junk(std::size_t length)
+{
+    return "JUNK" + std::string(length - 4, 'j');
+}
+
+// Messages as lagrange-run writes them: each line of `lines` after its
+// name, with each {} in it standing for `shown`.
+std::string messages(std::string_view lines, std::string_view shown)
+{
+    std::string out;
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t eol = lines.find('\n', at);
+        out += "lagrange-run: ";
+        for (std::string_view line = lines.substr(at, eol + 1 - at); !line.empty();) {
+            const std::size_t hole = line.find("{}");
+            out += line.substr(0, hole);
+            if (hole == std::string_view::npos)
+                break;
+            out += shown;
+            line.remove_prefix(hole + 2);
+        }
+        at = eol + 1;
+    }
+    return out;
+}
+
+// A long line that is refused or skipped costs the program what a short
+// one does: the same message, quoted from its first bytes, the same output
+// line, and the next program runs. Each row is run with its line just past
+// the quoted bytes, past the reader's block, and of megabytes.
+TEST(LongLines, ARefusedOrSkippedLineGivesWhatAShortOneDoes)
+{
+    using Line = std::string (*)(std::size_t length);
+    struct Row {
+        std::string before; // the input up to the long line
+        Line line;
+        std::string after;
+        std::string out;
+        std::string err;       // {} stands for the line, quoted
+        bool may_hold = false; // whether the line may be held whole
+    };
+    const Line digits_then_junk = [](std::size_t length) {
+        return "NUM " + std::string(length - 5, '7') + "x";
+    };
+    const Line junk_after_digits = [](std::size_t length) {
+        return "NUM 12x" + std::string(length - 7, '7');
+    };
+    const Line carriage_return = [](std::size_t length) { return junk(length - 1) + "\r"; };
+    const Line operand = [](std::size_t length) { return "NUM " + std::string(length - 4, '7'); };
+    const std::string good = "NUM 2\nMUL\nEND\n\n"; // 6 at X = 3
+    const std::string underflow = "line 2: stack underflow: POP needs 1 value, the stack holds 0\n";
+    const std::vector<Row> rows{
+        {"NUM 1\n", junk, "\nEND\n\n" + good, "error\n6\n", "line 2: unknown instruction {}\n"},
+        {"", junk, "\nEND\n\n" + good, "error\n6\n", "line 1: unknown instruction {}\n"},
+        {"NUM 1\n", digits_then_junk, "\nEND\n\n" + good, "error\n6\n",
+         "line 2: malformed number in {}\n", true},
+        {"NUM 1\n", junk_after_digits, "\nEND\n\n" + good, "error\n6\n",
+         "line 2: malformed number in {}\n"},
+        {"NUM 1\n", carriage_return, "\nEND\n\n" + good, "error\n6\n",
+         "line 2: the line ends with a carriage return; programs use LF line ends\n"},
+        // The last line of the input, with no line feed.
+        {good + "NUM 1\n", junk, "", "6\nerror\n",
+         "line 6: unknown instruction {}\nline 6: the input ends inside a program\n"},
+        // Skipped after a fault, even a valid operand: nothing more is said.
+        {"POP\nPOP\n", junk, "\nEND\n\n" + good, "error\n6\n", underflow},
+        {"POP\nPOP\n", operand, "\nEND\n\n" + good, "error\n6\n", underflow},
+        // In place of the empty line after END: reported, then the first
+        // line of a program of its own.
+        {"NUM 1\nADD\nEND\n", junk, "\nEND\n\n" + good, "error\nerror\n6\n",
+         "line 4: expected an empty line after END, found {}\nline 4: unknown instruction {}\n"},
+    };
+    for (const Row& row : rows)
+        for (const std::size_t length :
+             {std::size_t{40}, std::size_t{70000}, std::size_t{5} << 20}) {
+            const std::string line = row.line(length);
+            const std::string shown = "'" + line.substr(0, lagrange::kShownBytes) + "...'";
+            for (const std::size_t chunk : {std::size_t{1} << 30, std::size_t{4099}}) {
+                const std::string input = row.before + line + row.after;
+                Measured in(input, chunk);
+                StringSink out;
+                StringSink err;
+                const std::vector<std::string_view> args{"3"};
+                const int status = lagrange::machine::tool(args, in, out, err);
+                const std::string where =
+                    row.before + line.substr(0, 8) + "..., length " + std::to_string(length);
+                EXPECT_EQ(status, 1) << where;
+                EXPECT_EQ(out.text, row.out) << where;
+                EXPECT_EQ(err.text, messages(row.err, shown)) << where;
+                if (!row.may_hold) {
+                    EXPECT_LE(in.largest_room, lagrange::kBlockSize) << where;
+                }
+            }
+        }
+}
+
+// Whether a line may go on to be an instruction, against a model: it may
+// when one more digit makes it a valid NUM line. Past the first bytes the
+// rule is exact; before, a line is held rather than lost.
+TEST(LongLines, HeldWholeOnlyWhileItMayBeAnInstruction)
+{
+    using lagrange::machine::decode_line;
+    using lagrange::machine::may_be_instruction;
+    for (const std::string_view start : {"NUM",
+                                         "NUM ",
+                                         "NUM -",
+                                         "NUM 0",
+                                         "NUM -0",
+                                         "NUM 7",
+                                         "NUM 12",
+                                         "NUM -12",
+                                         "NUM 123",
+                                         "NUM -00",
+                                         "NUM 012",
+                                         "NUM 12x",
+                                         "NUM -1x",
+                                         "NUM  12",
+                                         "NUM +12",
+                                         "NUM 1234567890123",
+                                         "NUM -123456789012345678901234567890",
+                                         "NUM 12345678901234567890123456789x",
+                                         "NUM 0000000",
+                                         "DUPDUPDUP",
+                                         "END\nEND\n",
+                                         "NUM12345",
+                                         "JUNKJUNKJUNK",
+                                         "num 1234"}) {
+        const auto next = std::string(start) + "7";
+        const bool model = decode_line(next).kind == lagrange::machine::Decoded::Kind::instruction;
+        if (start.size() >= 7) {
+            EXPECT_EQ(may_be_instruction(start), model) << start;
+        } else if (model) {
+            EXPECT_TRUE(may_be_instruction(start)) << start;
+        }
+    }
+}
+
+// A NUM operand of any length is read whole and exact, in every domain
+// that holds it: 10^999999 - (10^999999 - 1).
+TEST(LongLines, AMillionDigitOperandIsReadWhole)
+{
+    const std::string power = "NUM 1" + std::string(999999, '0') + "\n";
+    const std::string below = "NUM " + std::string(999999, '9') + "\n";
+    const std::string input = "POP\n" + power + below + "SUB\nEND\n\n" + "POP\n" + below + "NUM -" +
+                              power.substr(4) + "ADD\nEND\n\n";
+    for (const std::size_t chunk : {std::size_t{1} << 30, std::size_t{4099}})
+        for (const std::string_view domain : {"--domain=rational", "--domain=integer"}) {
+            auto ran = run_programs(input, {domain, "3"}, chunk);
+            EXPECT_EQ(ran.status, 0) << ran.err;
+            EXPECT_EQ(ran.out, "1\n-1\n") << domain << ", chunk " << chunk;
+        }
 }
 
 // Serves its pieces one per read, noting what the output held before each.
