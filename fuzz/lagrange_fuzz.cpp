@@ -4,8 +4,9 @@
 //   - the output is a run of whole programs, each ended by END and an
 //     empty line, one for every case read in full, and nothing of a case
 //     that was refused;
-//   - every program has the lines its case implies, and each line is an
-//     instruction;
+//   - every program is made of instructions, never takes more values than
+//     its stack holds, leaves END one value (none for no points) and grows
+//     its stack by two values a point;
 //   - the status and the messages say what happened.
 // A small model of the input grammar, written apart from the tool, says
 // what the cases are.
@@ -20,9 +21,8 @@
 #include <vector>
 
 #include "common/gmp_memory.hpp"
-#include "common/language.hpp"
 #include "support/harness.hpp"
-#include "support/layout_lines.hpp"
+#include "support/stack_effect.hpp"
 
 namespace {
 
@@ -104,25 +104,6 @@ Model model(std::string_view input)
     }
 }
 
-bool instruction(std::string_view line)
-{
-    for (const lagrange::OpInfo& entry : lagrange::kOps)
-        if (entry.op != lagrange::Op::num && line == lagrange::mnemonic(entry.op))
-            return true;
-    const std::string_view num = lagrange::line_of(lagrange::Op::num);
-    if (!line.starts_with(num))
-        return false;
-    std::string_view literal = line.substr(num.size());
-    if (literal.starts_with('-'))
-        literal.remove_prefix(1);
-    if (literal.empty() || (literal.size() > 1 && literal[0] == '0'))
-        return false;
-    for (char c : literal)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 void check(bool holds, const char* what)
 {
     if (!holds) {
@@ -145,9 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Model m = model(input);
 
     // Huge cases only take time; the checks gain nothing from them.
-    std::size_t lines = 0;
+    std::size_t lines = 0; // some six lines for each pair of points
     for (const Case& c : m.cases)
-        lines += lagrange::testing::layout_lines(c.x, c.y).plain;
+        lines += 6 * c.x.size() * c.x.size();
     if (lines > 200'000)
         return 0;
 
@@ -161,19 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Case& c : m.cases) {
         auto end = out.find("END\n\n");
         check(end != std::string_view::npos, "a finished case has no whole program");
-        std::string_view program = out.substr(0, end + 4);
+        const auto effect = lagrange::testing::stack_effect(out.substr(0, end + 5));
         out.remove_prefix(end + 5);
-        auto [plain, inv] = lagrange::testing::layout_lines(c.x, c.y);
-        std::size_t got_plain = 1; // the empty line
-        std::size_t got_inv = 0;
-        for (std::size_t at = 0; at < program.size();) {
-            std::size_t eol = program.find('\n', at);
-            std::string_view line = program.substr(at, eol - at);
-            check(instruction(line), "a line that is no instruction");
-            (line == "INV" ? got_inv : got_plain) += 1;
-            at = eol + 1;
-        }
-        check(got_plain == plain && got_inv == inv, "a program has the wrong lines");
+        check(effect.well_formed, "a line that is no instruction, or takes values the stack lacks");
+        check(effect.at_end == (c.x.empty() ? 0U : 1U), "END finds the wrong number of values");
+        check(effect.deepest == (c.x.size() < 2 ? 1 : 2 * c.x.size() + 1),
+              "a program's stack grows other than by two values a point");
     }
     check(out.empty(), "output beyond the programs of the finished cases");
 

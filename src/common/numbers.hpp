@@ -31,7 +31,9 @@ inline std::uint64_t magnitude_of(std::int64_t v)
 // Up to seven decimal digits read at once: the eight bytes at a place,
 // loaded as one little-endian word, tell how many digits lead and what
 // they are worth. lagrange's reader of cases and lagrange-run's reader of
-// NUM lines both use it, each with its own rule for what may follow.
+// NUM lines both use it, each with its own rule for what may follow. The
+// technique is known: SWAR (SIMD within a register) digit parsing, the
+// digits' pairs folded by multiply, shift and mask.
 
 struct DigitWord {
     std::uint64_t bytes;  // the eight bytes as loaded, the first lowest

@@ -26,7 +26,8 @@ constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
     return powers;
 }();
 
-// "00" "01" ... "99"
+// "00" "01" ... "99": the two-digit table of fast integer formatting, a
+// long-known technique, which halves the divisions of a digit at a time.
 constexpr std::array<char, 200> kDigitPairs = [] {
     std::array<char, 200> pairs{};
     for (std::size_t i = 0; i < 100; ++i) {
@@ -81,7 +82,8 @@ char* put_decimal(char* at, Unsigned v)
 // The eight decimal digits of v < 10^8, leading zeros included, as the
 // bytes of a little-endian word, most significant first, each 0 to 9. The
 // word is split in lanes, and each step divides every lane at once by a
-// multiplication: into two lanes of four digits, four of two, eight of one.
+// multiplication: into two lanes of four digits, four of two, eight of one
+// (SWAR formatting, the reverse of common/numbers.hpp's parse).
 // Each multiplier divides exactly over its lane's whole range (10486 / 2^20
 // for 100 below 10^4, 103 / 2^10 for 10 below 100), and no lane's product
 // reaches the next lane.

@@ -11,12 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output.hpp"
 #include "generator/filter.hpp"
+#include "generator/program.hpp"
 #include "support/cases.hpp"
 #include "support/failing_sinks.hpp"
 #include "support/files.hpp"
 #include "support/harness.hpp"
-#include "support/layout_lines.hpp"
+#include "support/memory_ends.hpp"
+#include "support/stack_effect.hpp"
 
 namespace {
 
@@ -25,6 +28,7 @@ using lagrange::testing::case_text;
 using lagrange::testing::occurrences;
 using lagrange::testing::read_all;
 using lagrange::testing::run_tool;
+using lagrange::testing::StringSink;
 namespace fs = std::filesystem;
 
 // Each golden NAME.in has its exact output in NAME.out and, where the run
@@ -76,20 +80,41 @@ TEST(Layout, ShortPrograms)
     }
 }
 
-// The lines of a program, the final empty one included.
-std::vector<std::string_view> lines_of(std::string_view program)
+// The shape of each program, counted by hand: its lines, the INV lines
+// among them, the most values its stack holds, and what END finds.
+TEST(Layout, HandCountedPrograms)
 {
-    std::vector<std::string_view> lines;
-    for (auto eol = program.find('\n'); eol != std::string_view::npos; eol = program.find('\n')) {
-        lines.push_back(program.substr(0, eol));
-        program.remove_prefix(eol + 1);
+    const struct {
+        const char* input;
+        std::size_t lines; // the empty line included
+        std::size_t inv;
+        std::size_t deepest;
+        std::size_t at_end;
+    } rows[] = {
+        {"-1 0", 3, 0, 1, 0},               // POP, END
+        {"1 9 0 0", 4, 0, 1, 1},            // POP, NUM 0, END
+        {"1 9 -3 0", 5, 1, 1, 1},           // POP, NUM 3, INV, END
+        {"2 1 3 2 5 0", 27, 1, 5, 1},       // terms of 12 and 11 lines
+        {"3 -1 1 0 0 2 -5 0", 56, 3, 7, 1}, // terms of 16, 18 and 17 lines
+    };
+    for (const auto& row : rows) {
+        const auto result = run_tool(row.input);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto effect = lagrange::testing::stack_effect(result.out);
+        EXPECT_TRUE(effect.well_formed) << row.input;
+        EXPECT_EQ(effect.lines, row.lines) << row.input;
+        EXPECT_EQ(effect.inv, row.inv) << row.input;
+        EXPECT_EQ(effect.deepest, row.deepest) << row.input;
+        EXPECT_EQ(effect.at_end, row.at_end) << row.input;
     }
-    return lines;
 }
 
 // Every program of a stream of random cases, negative counts among them,
-// has the INV lines and the other lines that its points imply.
-TEST(Layout, EveryProgramHasTheLinesItsCaseImplies)
+// is made of instructions alone, never takes more values than its stack
+// holds, and leaves END one value (none for no points). Its stack grows by
+// two values a point: the last term holds the terms before it, X, its
+// factors so far and the next factor's three values.
+TEST(Layout, EveryProgramKeepsToItsStack)
 {
     std::mt19937_64 random(15122026);
     const std::int64_t reaches[] = {10, 1000, std::int64_t{1} << 31};
@@ -109,19 +134,12 @@ TEST(Layout, EveryProgramHasTheLinesItsCaseImplies)
         for (const Case& c : cases) {
             const auto end = out.find("END\n\n");
             ASSERT_NE(end, std::string_view::npos) << input;
-            const auto lines = lines_of(out.substr(0, end + 5));
+            const auto effect = lagrange::testing::stack_effect(out.substr(0, end + 5));
             out.remove_prefix(end + 5);
-            std::vector<std::int64_t> x;
-            std::vector<std::int64_t> y;
-            for (const auto& p : c) {
-                x.push_back(p.x);
-                y.push_back(p.y);
-            }
-            const auto expected = lagrange::testing::layout_lines(x, y);
-            const auto inv =
-                static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "INV"));
-            EXPECT_EQ(inv, expected.inv) << case_text(c);
-            EXPECT_EQ(lines.size() - inv, expected.plain) << case_text(c);
+            const std::size_t n = c.size();
+            EXPECT_TRUE(effect.well_formed) << case_text(c);
+            EXPECT_EQ(effect.at_end, n == 0 ? 0U : 1U) << case_text(c);
+            EXPECT_EQ(effect.deepest, n < 2 ? 1 : 2 * n + 1) << case_text(c);
         }
         EXPECT_EQ(out, "") << "programs beyond the cases of " << input;
     }
@@ -246,6 +264,42 @@ TEST(Output, AFailedWriteAfterBadInputIsReportedToo)
     EXPECT_EQ(err.text, "lagrange: write error: No space left on device\n"
                         "lagrange: line 1: expected the count of case 2, found 'x', which is not "
                         "an integer\n");
+}
+
+// The points (i, i * i - 7) for i from -n/2, so that some x and y are
+// negative and some denominators leave 32 bits.
+lagrange::generator::Points points(int n)
+{
+    lagrange::generator::Points p;
+    for (int i = 0; i < n; ++i) {
+        const int x = i - n / 2;
+        p.x.push_back(x * 1000);
+        p.y.push_back(x * x - 7);
+        p.x_digits.emplace_back();
+        p.y_digits.emplace_back();
+    }
+    return p;
+}
+
+// A buffer smaller than every term must grow for each of them and still
+// give the same text as one that holds many terms.
+TEST(Output, ATinyBufferGivesTheSameProgram)
+{
+    for (int n : {-1, 1, 2, 40}) {
+        const lagrange::generator::Points p = points(n < 0 ? 0 : n);
+        StringSink roomy_sink;
+        StringSink tiny_sink;
+        lagrange::Output roomy(roomy_sink);
+        lagrange::Output tiny(tiny_sink, 1);
+        lagrange::generator::ProgramWriter roomy_writer;
+        lagrange::generator::ProgramWriter tiny_writer;
+        roomy_writer.write(roomy, n, p);
+        tiny_writer.write(tiny, n, p);
+        roomy.flush();
+        tiny.flush();
+        EXPECT_FALSE(tiny_sink.text.empty());
+        EXPECT_EQ(tiny_sink.text, roomy_sink.text) << n << " points";
+    }
 }
 
 // A pipe partner that sends one case and waits for its program must get

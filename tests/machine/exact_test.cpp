@@ -1,13 +1,15 @@
 // Memory that runs out inside GMP's arithmetic must leave every value
 // whole, so that the run can flush what it finished, report, and end:
 // each of an operation's requests is refused in turn, and the values are
-// then destroyed as the run would destroy them.
+// then destroyed as the run would destroy them, giving back all they took
+// and no more.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <new>
 #include <string>
 
+#include "machine/integer_domain.hpp"
 #include "machine/rational_domain.hpp"
 #include "support/gmp_requests.hpp"
 
@@ -28,6 +30,7 @@ bool refuse_each_request(Step step)
             } catch (const std::bad_alloc&) {
                 threw = true;
             }
+            EXPECT_EQ(requests.in_use(), 0U) << "request " << n << " refused";
         }
         if (!threw)
             return refused;
@@ -50,55 +53,70 @@ std::string fraction(const mpz_class& p, const mpz_class& q)
 }
 
 // Each operation on x and y, x taking the result, with each request
-// refused in turn. In the second row every term has three limbs or more,
-// where GMP's product frees its destination's block before it allocates
-// the larger one the result needs, and x's terms must grow: numerators for
-// a product or quotient, denominators, which share a factor 3, for a sum
-// or difference. Unless x's terms are grown first, a refusal there leaves
-// x pointing at a freed block, which its destruction frees again.
+// refused in turn, in the domain that reads them.
+template <class Domain>
+void refuse_each_request_of_each_step(const char* what, const std::string& x_text,
+                                      const std::string& y_text)
+{
+    const auto a = Domain::parse(x_text);
+    const auto b = Domain::parse(y_text);
+    ASSERT_TRUE(a && b && a->is_big() && b->is_big()) << what;
+    for (int op = 0; op < 4; ++op) {
+        EXPECT_TRUE(refuse_each_request([&] {
+            Domain domain;
+            typename Domain::Value x;
+            typename Domain::Value y;
+            Domain::copy(x, *a);
+            Domain::copy(y, *b);
+            switch (op) {
+            case 0:
+                domain.add(x, y);
+                break;
+            case 1:
+                domain.subtract(x, y);
+                break;
+            case 2:
+                domain.multiply(x, y);
+                break;
+            default:
+                static_cast<void>(domain.divide(x, y));
+                break;
+            }
+        })) << what
+            << ", operation " << op;
+    }
+}
+
+// Where every term has three limbs or more, GMP's product frees its
+// destination's block before it allocates the larger one the result
+// needs; unless x is grown first, a refusal there leaves x pointing at a
+// freed block, which its destruction frees again. So in the rows of many
+// limbs x must grow: for a rational, its numerator for a product or
+// quotient and its denominator, which shares a factor 3 with y's, for a
+// sum or difference; for an integer, for a sum, a difference or a product.
 TEST(GmpMemory, ARefusedRequestLeavesRationalValuesWhole)
 {
     using lagrange::machine::RationalDomain;
-    const struct {
-        const char* what;
-        std::string x;
-        std::string y;
-    } rows[] = {
-        {"terms of two limbs", "-123456789012345678901234567890123/7",
-         "98765432109876543210987654321/1234567890123456789013"},
-        {"terms of many limbs that x must grow to hold",
-         fraction((mpz_class(1) << 200) + 1, power(3, 127)),
-         fraction(power(10, 300) + 7, 3 * (power(10, 240) + 1))},
-    };
-    for (const auto& row : rows) {
-        const auto a = RationalDomain::parse(row.x);
-        const auto b = RationalDomain::parse(row.y);
-        ASSERT_TRUE(a && b && a->is_big() && b->is_big()) << row.what;
-        for (int op = 0; op < 4; ++op) {
-            EXPECT_TRUE(refuse_each_request([&] {
-                RationalDomain domain;
-                RationalDomain::Value x;
-                RationalDomain::Value y;
-                RationalDomain::copy(x, *a);
-                RationalDomain::copy(y, *b);
-                switch (op) {
-                case 0:
-                    domain.add(x, y);
-                    break;
-                case 1:
-                    domain.subtract(x, y);
-                    break;
-                case 2:
-                    domain.multiply(x, y);
-                    break;
-                default:
-                    domain.divide(x, y);
-                    break;
-                }
-            })) << row.what
-                << ", operation " << op;
-        }
-    }
+    refuse_each_request_of_each_step<RationalDomain>(
+        "terms of two limbs", "-123456789012345678901234567890123/7",
+        "98765432109876543210987654321/1234567890123456789013");
+    refuse_each_request_of_each_step<RationalDomain>(
+        "terms of many limbs that x must grow to hold",
+        fraction((mpz_class(1) << 200) + 1, power(3, 127)),
+        fraction(power(10, 300) + 7, 3 * (power(10, 240) + 1)));
+}
+
+TEST(GmpMemory, ARefusedRequestLeavesIntegerValuesWhole)
+{
+    using lagrange::machine::IntegerDomain;
+    refuse_each_request_of_each_step<IntegerDomain>(
+        "two limbs", "-123456789012345678901234567890123", "98765432109876543210987654321");
+    refuse_each_request_of_each_step<IntegerDomain>("many limbs that x must grow to hold",
+                                                    mpz_class((mpz_class(1) << 200) + 1).get_str(),
+                                                    mpz_class(power(10, 300) + 7).get_str());
+    refuse_each_request_of_each_step<IntegerDomain>("a dividend of many limbs over fewer",
+                                                    mpz_class(-(power(10, 300) + 7)).get_str(),
+                                                    mpz_class((mpz_class(1) << 200) + 1).get_str());
 }
 
 } // namespace

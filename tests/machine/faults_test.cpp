@@ -101,14 +101,27 @@ TEST(Faults, DivisionByZeroFaultsOnlyAtTheXWhereItHappens)
     EXPECT_EQ(ran.err, "");
 }
 
+// END takes the one value left, or none; from two values on it faults,
+// and the next program runs as usual.
 TEST(Faults, EndNeedsOneValueOrNone)
 {
-    check({
-        {"DUP\nDUP\nEND\n\n" + kGood,
-         {"1"},
-         "error\n2\n",
-         "line 3: END leaves 3 values on the stack, not one\n"},
-    });
+    const struct {
+        std::size_t depth;
+        std::string lines; // from X alone to `depth` values
+        std::string out;
+        std::string err;
+    } rows[] = {
+        {0, "POP\n", "none\n2\n", ""},
+        {1, "", "1\n2\n", ""},
+        {2, "DUP\n", "error\n2\n", "line 2: END leaves 2 values on the stack, not one\n"},
+        {3, "DUP\nDUP\n", "error\n2\n", "line 3: END leaves 3 values on the stack, not one\n"},
+    };
+    for (const auto& row : rows) {
+        auto ran = run_programs(row.lines + "END\n\n" + kGood, {"1"});
+        EXPECT_EQ(ran.status, row.err.empty() ? 0 : 1) << row.depth << " values";
+        EXPECT_EQ(ran.out, row.out) << row.depth << " values";
+        EXPECT_EQ(ran.err, row.err.empty() ? "" : prefixed(row.err)) << row.depth << " values";
+    }
 }
 
 TEST(Faults, LinesOutsideTheLanguage)

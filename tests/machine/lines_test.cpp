@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,18 +32,44 @@ bool pass_over(std::string_view)
     return false;
 }
 
+// Reads through `source`, checking that the reader has said it would wait
+// before each read: once, and since the read before.
+class WatchedSource final : public Source {
+public:
+    WatchedSource(Source& source, const int& waits) : source_(source), waits_(waits) {}
+
+    std::size_t read(std::span<char> into) override
+    {
+        ++reads;
+        EXPECT_EQ(waits_, reads) << "read " << reads << " without its wait";
+        return source_.read(into);
+    }
+
+    int reads = 0;
+
+private:
+    Source& source_;
+    const int& waits_;
+};
+
 std::vector<std::string> all_lines(std::string_view input, std::size_t chunk, std::size_t block,
                                    int& waits, LineReader::HoldWhole hold_whole = hold)
 {
+    waits = 0;
     MemorySource source(input, chunk);
+    WatchedSource watched(source, waits);
     LineReader reader(
-        source, [&waits] { ++waits; }, block);
+        watched, [&waits] { ++waits; }, block);
     std::vector<std::string> lines;
     while (auto line = reader.next_line(hold_whole))
         lines.emplace_back(*line);
+    EXPECT_EQ(waits, watched.reads) << "a wait with no read after it";
     return lines;
 }
 
+// Each read may block, so the reader says it will wait before every one:
+// the input needs at least one read for each `chunk` bytes, and one more
+// to find its end.
 TEST(LineReader, GivesEveryLineWhateverTheReadsAndTheBlock)
 {
     const std::string long_line(1000, 'x');
@@ -52,7 +80,9 @@ TEST(LineReader, GivesEveryLineWhateverTheReadsAndTheBlock)
             int waits = 0;
             EXPECT_EQ(all_lines(input, chunk, block, waits), expected)
                 << "chunk " << chunk << ", block " << block;
-            EXPECT_GE(waits, 1);
+            const std::size_t least = (input.size() + chunk - 1) / chunk + 1;
+            EXPECT_GE(static_cast<std::size_t>(waits), least)
+                << "chunk " << chunk << ", block " << block;
         }
 }
 

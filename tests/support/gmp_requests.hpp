@@ -41,6 +41,10 @@ public:
     // The most bytes GMP held at once so far.
     std::size_t peak() const { return peak_; }
 
+    // The bytes GMP holds now, as it says when it frees them: a number that
+    // claims more room than it was given frees more than it took.
+    std::size_t in_use() const { return in_use_; }
+
 private:
     static void* allocate(std::size_t size)
     {

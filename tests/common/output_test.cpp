@@ -1,0 +1,62 @@
+// The output buffer: pieces larger than itself, and text that leaves
+// whole or not at all.
+#include "common/output.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/memory_ends.hpp"
+
+namespace {
+
+using lagrange::Output;
+using lagrange::testing::StringSink;
+
+void put(Output& out, const std::string& text)
+{
+    auto room = out.room(text.size());
+    ASSERT_GE(room.size(), text.size());
+    std::memcpy(room.data(), text.data(), text.size());
+    out.advance(room.data() + text.size());
+}
+
+TEST(Output, GrowsForAPieceLargerThanItselfAndKeepsTheOrder)
+{
+    StringSink sink;
+    Output out(sink, 16);
+    const std::string small = "0123456789";
+    const std::string large(1000, 'L');
+    put(out, small);
+    put(out, large); // hands over the small piece, then grows
+    EXPECT_EQ(sink.text, small);
+    put(out, small);
+    out.flush();
+    EXPECT_EQ(sink.text, small + large + small);
+}
+
+// Text begun whole stays behind every flush, the one a growing buffer
+// makes included, until it is ended; then it leaves in its place.
+TEST(Output, WholeTextLeavesOnlyOnceEnded)
+{
+    StringSink sink;
+    Output out(sink, 16);
+    put(out, "done\n");
+    out.begin_whole();
+    put(out, "half");
+    out.flush();
+    EXPECT_EQ(sink.text, "done\n");
+    const std::string large(100, 'L');
+    put(out, large); // flushes, then grows with "half" kept
+    EXPECT_EQ(sink.text, "done\n");
+    put(out, "\n");
+    out.flush();
+    EXPECT_EQ(sink.text, "done\n");
+    out.end_whole();
+    put(out, "next");
+    out.flush();
+    EXPECT_EQ(sink.text, "done\nhalf" + large + "\nnext");
+}
+
+} // namespace
