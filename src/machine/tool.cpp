@@ -20,6 +20,7 @@
 #include "machine/machine.hpp"
 #include "machine/messages.hpp"
 #include "machine/rational_domain.hpp"
+#include "machine/x_text.hpp"
 
 namespace lagrange::machine {
 
@@ -75,8 +76,13 @@ bool names_a_file(std::string_view name)
 // Why `name` is no X of the domain, with a hint where one helps.
 std::string refusal(DomainKind kind, std::string_view name)
 {
-    if (kind == DomainKind::integer && RationalDomain::parse(name))
+    const auto fault = x_fault(name, kind != DomainKind::floating);
+    if (!fault) // a number all the same, so one the integer domain cannot take
         return messages::not_whole(quote(name));
+    if (*fault == XFault::zero_denominator)
+        return messages::zero_denominator(quote(name));
+    if (*fault == XFault::past_bound)
+        return messages::past_bound(quote(name), kMaxExactExponent);
     std::string message = messages::malformed_x(quote(name), domain_name(kind));
     if (names_a_file(name) || std::none_of(name.begin(), name.end(), is_digit))
         message += messages::kProgramsOnStandardInput;
