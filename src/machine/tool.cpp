@@ -37,7 +37,7 @@ constexpr std::string_view kUsage =
     "  rational  exact fractions in lowest terms, printed as p or p/q (the default)\n"
     "  integer   integers of any size; DIV truncates toward zero\n"
     "  float     IEEE doubles, printed as the shortest text that reads back\n"
-    "            to the same value: inf, -inf and nan as division gives them\n"
+    "            to the same value; overflow and division give inf, -inf, nan\n"
     "\n"
     "X is an integer, a fraction p/q or a decimal number such as 2.5 or -1e-3,\n"
     "exact in the rational domain; the integer domain takes whole numbers only.\n"
