@@ -102,37 +102,57 @@ Parts split_x(std::string_view text)
     return x;
 }
 
-// N of a nonzero decimal written d.ddd...eN with d not 0; nothing for zero.
-// Digits count far below the saturated exponent, so nothing overflows.
-std::optional<long> scientific_exponent(const Decimal& d)
-{
-    const auto in_whole = d.whole.find_first_not_of('0');
-    if (in_whole != std::string_view::npos)
-        return d.exponent + static_cast<long>(d.whole.size() - 1 - in_whole);
-    const auto in_fraction = d.fraction.find_first_not_of('0');
-    if (in_fraction != std::string_view::npos)
-        return d.exponent - static_cast<long>(in_fraction + 1);
-    return std::nullopt;
-}
-
 void set_power_of_ten(mpz_ptr to, long power)
 {
     mpz_ui_pow_ui(to, 10, static_cast<unsigned long>(power));
 }
 
+// The sign of |p| - |q| 10^n.
+int compare_with_scaled(mpz_srcptr p, mpz_srcptr q, long n)
+{
+    BigInteger scaled;
+    set_power_of_ten(scaled.get(), n < 0 ? -n : n);
+    if (n < 0) {
+        mpz_mul(scaled.get(), scaled.get(), p);
+        return mpz_cmpabs(scaled.get(), q);
+    }
+    mpz_mul(scaled.get(), scaled.get(), q);
+    return mpz_cmpabs(p, scaled.get());
+}
+
+// N of p/q written d.ddd...eN with d not 0, p and q not 0. Their sizes in
+// base 10, each exact or one too many, put N at most three below the first
+// guess; |p| >= |q| 10^N settles it. Each power of ten is within the
+// digits given.
+long decimal_exponent(mpz_srcptr p, mpz_srcptr q)
+{
+    long n =
+        static_cast<long>(mpz_sizeinbase(p, 10)) - static_cast<long>(mpz_sizeinbase(q, 10)) + 1;
+    while (compare_with_scaled(p, q, n) < 0)
+        --n;
+    return n;
+}
+
+// Whether x 10^scale, not 0, is past the exact domains' bound. Any scale
+// past the bound is saturated, far from overflowing here.
+bool past_bound(mpq_srcptr x, long scale)
+{
+    const long n = decimal_exponent(mpq_numref(x), mpq_denref(x)) + scale;
+    return n > kMaxExactExponent || n < -kMaxExactExponent;
+}
+
 Reading<BigFraction> exact_decimal(const Decimal& d)
 {
     BigFraction x;
-    mpz_set_ui(mpq_denref(x.get()), 1);
-    const auto exponent = scientific_exponent(d);
-    if (!exponent)
-        return x; // zero, with its numerator as initialized
-    if (*exponent > kMaxExactExponent || *exponent < -kMaxExactExponent)
-        return XFault::past_bound;
-    // The digits hold the rest: |scale| is within the bound plus their count.
-    const long scale = d.exponent - static_cast<long>(d.fraction.size());
     const std::string digits = std::string(d.whole) + std::string(d.fraction);
     mpz_set_str(mpq_numref(x.get()), digits.c_str(), 10);
+    mpz_set_ui(mpq_denref(x.get()), 1);
+    if (mpz_sgn(mpq_numref(x.get())) == 0)
+        return x; // zero in any writing
+    const long scale = d.exponent - static_cast<long>(d.fraction.size());
+    if (past_bound(x.get(), scale))
+        return XFault::past_bound;
+    // Within the bound, |scale| is at most the bound plus the digits given.
     if (scale >= 0) {
         BigInteger power;
         set_power_of_ten(power.get(), scale);
@@ -147,12 +167,14 @@ Reading<BigFraction> exact_decimal(const Decimal& d)
 }
 
 // p/q in lowest terms, the sign moved onto p.
-BigFraction exact_quotient(const Quotient& x)
+Reading<BigFraction> exact_quotient(const Quotient& x)
 {
     BigFraction v;
     mpz_set_str(mpq_numref(v.get()), std::string(x.p).c_str(), 10);
     mpz_set_str(mpq_denref(v.get()), std::string(x.q).c_str(), 10);
     mpq_canonicalize(v.get());
+    if (mpq_sgn(v.get()) != 0 && past_bound(v.get(), 0))
+        return XFault::past_bound;
     return v;
 }
 

@@ -12,8 +12,9 @@
 namespace lagrange::machine {
 
 // The exact domains' bound on X: written in scientific notation, as
-// d.ddd...eN with d not 0, a nonzero X has N within -100000..100000, so
-// that a few bytes cannot ask for gigabytes. Zero passes in any writing.
+// d.ddd...eN with d not 0, a nonzero X has N within -100000..100000 however
+// it is written (p/q too), so that a few bytes cannot ask for gigabytes.
+// Zero passes in any writing.
 inline constexpr long kMaxExactExponent = 100'000;
 
 // Why a text is no X.

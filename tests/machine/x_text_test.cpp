@@ -33,29 +33,38 @@ Outcome refused(const std::string& message)
             "lagrange-run: " + message + "\nTry 'lagrange-run --help' for more information.\n"};
 }
 
+// X as a message quotes it: long ones cut short, as all quoted text is.
+std::string shown(const std::string& x)
+{
+    return "'" + (x.size() > 32 ? x.substr(0, 32) + "..." : x) + "'";
+}
+
 Outcome malformed(const std::string& x, const std::string& domain)
 {
-    return refused("malformed X '" + x + "' for the " + domain + " domain");
+    return refused("malformed X " + shown(x) + " for the " + domain + " domain");
 }
 
 Outcome zero_denominator(const std::string& x)
 {
-    return refused("X '" + x + "' has a zero denominator");
+    return refused("X " + shown(x) + " has a zero denominator");
 }
 
-// Long X are cut short in the message, as all quoted text is.
 Outcome past_bound(const std::string& x)
 {
-    const std::string shown = x.size() > 32 ? x.substr(0, 32) + "..." : x;
-    return refused("X '" + shown + "' lies past the exact domains' bound: as d.ddd...eN with d " +
+    return refused("X " + shown(x) + " lies past the exact domains' bound: as d.ddd...eN with d " +
                    "not 0, N is at most 100000 either way");
 }
 
 Outcome not_whole(const std::string& x)
 {
     return refused(
-        "X '" + x +
-        "' is not a whole number, as the integer domain needs; --domain=rational takes it");
+        "X " + shown(x) +
+        " is not a whole number, as the integer domain needs; --domain=rational takes it");
+}
+
+std::string zeros(std::size_t count)
+{
+    return std::string(count, '0');
 }
 
 // digits x 10^power in lowest terms, as the exact domains print it.
@@ -94,16 +103,18 @@ void check_rows(const std::vector<Row>& rows)
 }
 
 // The exact domains take a nonzero X whose exponent, written d.ddd...eN
-// with d not 0, is at most 100000 either way, however it is written; the
-// float domain rounds every such text.
+// with d not 0, is at most 100000 either way, however it is written, p/q
+// too; the float domain rounds every such text.
 TEST(XText, ExactDomainsBoundTheExponentOnBothSides)
 {
-    const std::string plain_top = "1" + std::string(100'000, '0');
-    const std::string plain_past = "1" + std::string(100'001, '0');
-    const std::string point_last =
-        "0." + std::string(99'999, '0') + "12"; // 100,001 after the point
-    const std::string point_past = "0." + std::string(100'000, '0') + "1";
-    const std::string point_zero = "0." + std::string(100'001, '0');
+    const std::string plain_top = "1" + zeros(100'000);
+    const std::string plain_past = "1" + zeros(100'001);
+    const std::string nines(100'001, '9');
+    const std::string point_last = "0." + zeros(99'999) + "12"; // 100,001 digits after the point
+    const std::string point_past = "0." + zeros(100'000) + "1";
+    const std::string point_zero = "0." + zeros(100'001);
+    const std::string top_past = "513" + zeros(100'000) + "1/513";
+    const std::string bottom_in = "9223372036854775807/6" + zeros(100'017) + "1";
     check_rows({
         {"1e100000", value(exact("1", 100'000)), value(exact("1", 100'000)), value("inf")},
         {"1e100001", past_bound("1e100001"), past_bound("1e100001"), value("inf")},
@@ -119,9 +130,31 @@ TEST(XText, ExactDomainsBoundTheExponentOnBothSides)
         {"-9.99e-100000", value(exact("-999", -100'002)), not_whole("-9.99e-100000"), value("-0")},
         {"0.1e-100000", past_bound("0.1e-100000"), past_bound("0.1e-100000"), value("0")},
         {"1e-100001", past_bound("1e-100001"), past_bound("1e-100001"), value("0")},
-        {point_last, value(exact("12", -100'001)), not_whole(point_last.substr(0, 32) + "..."),
-         value("0")},
+        {point_last, value(exact("12", -100'001)), not_whole(point_last), value("0")},
         {point_past, past_bound(point_past), past_bound(point_past), value("0")},
+        // A fraction is held to the same bound, on its value.
+        {"1/" + plain_top, value("1/" + plain_top), not_whole("1/" + plain_top), value("0")},
+        {"1/" + plain_past, past_bound("1/" + plain_past), past_bound("1/" + plain_past),
+         value("0")},
+        {"-1/3" + zeros(99'999), value("-1/3" + zeros(99'999)), not_whole("-1/3" + zeros(99'999)),
+         value("-0")},
+        {"1/3" + zeros(100'000), past_bound("1/3" + zeros(100'000)),
+         past_bound("1/3" + zeros(100'000)), value("0")},
+        {plain_past + "/10", value(plain_top), value(plain_top), value("inf")},
+        {nines + "/1", value(nines), value(nines), value("inf")},
+        {plain_past + "/9", value(plain_past + "/9"), not_whole(plain_past + "/9"), value("inf")},
+        {"-1" + zeros(100'002) + "/11", value("-1" + zeros(100'002) + "/11"),
+         not_whole("-1" + zeros(100'002) + "/11"), value("-inf")},
+        {plain_past + "/1", past_bound(plain_past + "/1"), past_bound(plain_past + "/1"),
+         value("inf")},
+        {nines + "9/9", past_bound(nines + "9/9"), past_bound(nines + "9/9"), value("inf")},
+        // Two whose sizes in base 10, as GMP first counts them, put N one
+        // above the first guess: 10^100001 + 1/513 and about 1.5e-100000.
+        {top_past, past_bound(top_past), past_bound(top_past), value("inf")},
+        {bottom_in, value(bottom_in), not_whole(bottom_in), value("0")},
+        {"1/" + nines, past_bound("1/" + nines), past_bound("1/" + nines), value("0")},
+        {"1/" + nines.substr(1), value("1/" + nines.substr(1)), not_whole("1/" + nines.substr(1)),
+         value("0")},
         // Zero, and an exponent far past any long, saturated.
         {point_zero, value("0"), value("0"), value("0")},
         {"0e100001", value("0"), value("0"), value("0")},
