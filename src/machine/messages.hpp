@@ -17,7 +17,9 @@ inline std::string at_line(long line, std::string_view message)
     return "line " + std::to_string(line) + ": " + std::string(message);
 }
 
-// Faults of a program. `instruction` is a mnemonic, `x` and `line` quoted.
+// Faults of a program. `instruction` is a mnemonic and `line` quoted; `x`
+// is shown whole as typed: it read as a number on the user's own command
+// line, so it holds nothing to escape, and cut short two X could look alike.
 inline std::string underflow(std::string_view instruction, std::size_t needs, std::size_t holds)
 {
     return "stack underflow: " + std::string(instruction) + " needs " + std::to_string(needs) +
@@ -73,6 +75,18 @@ inline constexpr std::string_view kNoX = "no X given";
 inline std::string malformed_x(std::string_view x, std::string_view domain)
 {
     return "malformed X " + std::string(x) + " for the " + std::string(domain) + " domain";
+}
+
+inline std::string zero_denominator(std::string_view x)
+{
+    return "X " + std::string(x) + " has a zero denominator";
+}
+
+// `bound` is the largest exponent either way, as X shows it written d.ddd...eN.
+inline std::string past_bound(std::string_view x, long bound)
+{
+    return "X " + std::string(x) + " lies past the exact domains' bound: as d.ddd...eN with d " +
+           "not 0, N is at most " + std::to_string(bound) + " either way";
 }
 
 inline std::string not_whole(std::string_view x)

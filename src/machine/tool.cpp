@@ -20,6 +20,7 @@
 #include "machine/machine.hpp"
 #include "machine/messages.hpp"
 #include "machine/rational_domain.hpp"
+#include "machine/x_text.hpp"
 
 namespace lagrange::machine {
 
@@ -36,7 +37,7 @@ constexpr std::string_view kUsage =
     "  rational  exact fractions in lowest terms, printed as p or p/q (the default)\n"
     "  integer   integers of any size; DIV truncates toward zero\n"
     "  float     IEEE doubles, printed as the shortest text that reads back\n"
-    "            to the same value: inf, -inf and nan as division gives them\n"
+    "            to the same value; overflow and division give inf, -inf, nan\n"
     "\n"
     "X is an integer, a fraction p/q or a decimal number such as 2.5 or -1e-3,\n"
     "exact in the rational domain; the integer domain takes whole numbers only.\n"
@@ -75,8 +76,13 @@ bool names_a_file(std::string_view name)
 // Why `name` is no X of the domain, with a hint where one helps.
 std::string refusal(DomainKind kind, std::string_view name)
 {
-    if (kind == DomainKind::integer && RationalDomain::parse(name))
+    const auto fault = x_fault(name, kind != DomainKind::floating);
+    if (!fault) // a number all the same, so one the integer domain cannot take
         return messages::not_whole(quote(name));
+    if (*fault == XFault::zero_denominator)
+        return messages::zero_denominator(quote(name));
+    if (*fault == XFault::past_bound)
+        return messages::past_bound(quote(name), kMaxExactExponent);
     std::string message = messages::malformed_x(quote(name), domain_name(kind));
     if (names_a_file(name) || std::none_of(name.begin(), name.end(), is_digit))
         message += messages::kProgramsOnStandardInput;

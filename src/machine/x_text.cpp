@@ -1,10 +1,10 @@
 #include "machine/x_text.hpp"
 
 #include <charconv>
-#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <variant>
 
 #include "common/numbers.hpp"
 
@@ -21,6 +21,18 @@ struct Decimal {
     std::string_view fraction; // the digits after it
     long exponent = 0;         // saturated far beyond any exact X
 };
+
+// X written p/q: each an optionally negative run of digits, q not zero.
+struct Quotient {
+    std::string_view p;
+    std::string_view q;
+};
+
+// X split into its parts, or why it cannot be.
+using Parts = std::variant<Decimal, Quotient, XFault>;
+
+template <class Value>
+using Reading = std::variant<Value, XFault>;
 
 std::string_view leading_digits(std::string_view& text)
 {
@@ -75,20 +87,72 @@ bool is_integer(std::string_view text)
     return all_digits(text.substr(text.starts_with('-') ? 1 : 0));
 }
 
+Parts split_x(std::string_view text)
+{
+    const auto slash = text.find('/');
+    if (slash == std::string_view::npos) {
+        const auto decimal = split_decimal(text);
+        return decimal ? Parts(*decimal) : Parts(XFault::malformed);
+    }
+    const Quotient x{text.substr(0, slash), text.substr(slash + 1)};
+    if (!is_integer(x.p) || !is_integer(x.q))
+        return XFault::malformed;
+    if (x.q.find_first_not_of("-0") == std::string_view::npos)
+        return XFault::zero_denominator;
+    return x;
+}
+
 void set_power_of_ten(mpz_ptr to, long power)
 {
     mpz_ui_pow_ui(to, 10, static_cast<unsigned long>(power));
 }
 
-std::optional<BigFraction> exact_decimal(const Decimal& d)
+// The sign of |p| - |q| 10^n.
+int compare_with_scaled(mpz_srcptr p, mpz_srcptr q, long n)
 {
-    const long scale = d.exponent - static_cast<long>(d.fraction.size());
-    if (scale > kMaxExactExponent || scale < -kMaxExactExponent)
-        return std::nullopt;
+    BigInteger scaled;
+    set_power_of_ten(scaled.get(), n < 0 ? -n : n);
+    if (n < 0) {
+        mpz_mul(scaled.get(), scaled.get(), p);
+        return mpz_cmpabs(scaled.get(), q);
+    }
+    mpz_mul(scaled.get(), scaled.get(), q);
+    return mpz_cmpabs(p, scaled.get());
+}
+
+// N of p/q written d.ddd...eN with d not 0, p and q not 0. Their sizes in
+// base 10, each exact or one too many, put N at most three below the first
+// guess; |p| >= |q| 10^N settles it. Each power of ten is within the
+// digits given.
+long decimal_exponent(mpz_srcptr p, mpz_srcptr q)
+{
+    long n =
+        static_cast<long>(mpz_sizeinbase(p, 10)) - static_cast<long>(mpz_sizeinbase(q, 10)) + 1;
+    while (compare_with_scaled(p, q, n) < 0)
+        --n;
+    return n;
+}
+
+// Whether x 10^scale, not 0, is past the exact domains' bound. Any scale
+// past the bound is saturated, far from overflowing here.
+bool past_bound(mpq_srcptr x, long scale)
+{
+    const long n = decimal_exponent(mpq_numref(x), mpq_denref(x)) + scale;
+    return n > kMaxExactExponent || n < -kMaxExactExponent;
+}
+
+Reading<BigFraction> exact_decimal(const Decimal& d)
+{
     BigFraction x;
     const std::string digits = std::string(d.whole) + std::string(d.fraction);
     mpz_set_str(mpq_numref(x.get()), digits.c_str(), 10);
     mpz_set_ui(mpq_denref(x.get()), 1);
+    if (mpz_sgn(mpq_numref(x.get())) == 0)
+        return x; // zero in any writing
+    const long scale = d.exponent - static_cast<long>(d.fraction.size());
+    if (past_bound(x.get(), scale))
+        return XFault::past_bound;
+    // Within the bound, |scale| is at most the bound plus the digits given.
     if (scale >= 0) {
         BigInteger power;
         set_power_of_ten(power.get(), scale);
@@ -102,39 +166,69 @@ std::optional<BigFraction> exact_decimal(const Decimal& d)
     return x;
 }
 
+// p/q in lowest terms, the sign moved onto p.
+Reading<BigFraction> exact_quotient(const Quotient& x)
+{
+    BigFraction v;
+    mpz_set_str(mpq_numref(v.get()), std::string(x.p).c_str(), 10);
+    mpz_set_str(mpq_denref(v.get()), std::string(x.q).c_str(), 10);
+    mpq_canonicalize(v.get());
+    if (mpq_sgn(v.get()) != 0 && past_bound(v.get(), 0))
+        return XFault::past_bound;
+    return v;
+}
+
+Reading<BigFraction> exact_x(std::string_view text)
+{
+    const Parts parts = split_x(text);
+    if (const auto* decimal = std::get_if<Decimal>(&parts))
+        return exact_decimal(*decimal);
+    if (const auto* quotient = std::get_if<Quotient>(&parts))
+        return exact_quotient(*quotient);
+    return std::get<XFault>(parts);
+}
+
+Reading<double> double_x(std::string_view text)
+{
+    const Parts parts = split_x(text);
+    if (std::holds_alternative<Decimal>(parts))
+        return round_decimal(text);
+    if (const auto* quotient = std::get_if<Quotient>(&parts))
+        return round_decimal(quotient->p) / round_decimal(quotient->q);
+    return std::get<XFault>(parts);
+}
+
+template <class Value>
+std::optional<Value> value_of(Reading<Value>&& reading)
+{
+    if (auto* value = std::get_if<Value>(&reading))
+        return std::move(*value);
+    return std::nullopt;
+}
+
+template <class Value>
+std::optional<XFault> fault_of(const Reading<Value>& reading)
+{
+    if (const auto* fault = std::get_if<XFault>(&reading))
+        return *fault;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<BigFraction> read_exact(std::string_view text)
 {
-    const auto slash = text.find('/');
-    if (slash == std::string_view::npos) {
-        const auto decimal = split_decimal(text);
-        return decimal ? exact_decimal(*decimal) : std::nullopt;
-    }
-    const std::string p(text.substr(0, slash));
-    const std::string q(text.substr(slash + 1));
-    if (!is_integer(p) || !all_digits(q) || q.find_first_not_of('0') == std::string::npos)
-        return std::nullopt;
-    BigFraction x;
-    mpz_set_str(mpq_numref(x.get()), p.c_str(), 10);
-    mpz_set_str(mpq_denref(x.get()), q.c_str(), 10);
-    mpq_canonicalize(x.get());
-    return x;
+    return value_of(exact_x(text));
 }
 
 std::optional<double> read_double(std::string_view text)
 {
-    const auto slash = text.find('/');
-    if (slash == std::string_view::npos) {
-        if (!split_decimal(text))
-            return std::nullopt;
-        return round_decimal(text);
-    }
-    const std::string_view p = text.substr(0, slash);
-    const std::string_view q = text.substr(slash + 1);
-    if (!is_integer(p) || !all_digits(q) || q.find_first_not_of('0') == std::string_view::npos)
-        return std::nullopt;
-    return round_decimal(p) / round_decimal(q);
+    return value_of(double_x(text));
+}
+
+std::optional<XFault> x_fault(std::string_view text, bool exact)
+{
+    return exact ? fault_of(exact_x(text)) : fault_of(double_x(text));
 }
 
 double round_decimal(std::string_view text)

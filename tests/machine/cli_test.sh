@@ -22,7 +22,7 @@ expect 1 '^lagrange-run: line 1: unknown instruction' 'printf "HALT\nEND\n\n" | 
 [ "$(cat "$work/out")" = error ] || fail "a faulty program's line: $(cat "$work/out")"
 
 expect 2 '^lagrange-run: no X given$' 'machine </dev/null'
-expect 2 "^lagrange-run: malformed X '1/0' for the rational domain$" 'machine 1/0 </dev/null'
+expect 2 "^lagrange-run: X '1/0' has a zero denominator$" 'machine 1/0 </dev/null'
 [ ! -s "$work/out" ] || fail "a bad command line wrote to standard output"
 
 # A program's line goes out while the input is still open: the machine
