@@ -27,7 +27,9 @@ namespace lagrange::machine {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: lagrange-run [--help | --version] [--domain=DOMAIN] [--table | --trace] X... < programs\n"
+    // One line, as the manual's synopsis.
+    "usage: lagrange-run [--help | --version] [--domain=DOMAIN] [--table | --trace]"
+    " X... < programs\n"
     "\n"
     "Runs the stack-machine programs that lagrange writes, each once for every\n"
     "X, and writes one line per program: the value it leaves at each X, in the\n"
