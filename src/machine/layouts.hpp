@@ -144,14 +144,7 @@ public:
             put(to, " ");
             put_instruction(to, instruction);
             put(to, " |");
-            if (fault_line_[k] != 0) {
-                put(to, " ");
-                put(to, kErrorMarker);
-            }
-            for (std::size_t level = 0; fault_line_[k] == 0 && level < view.depth; ++level) {
-                put(to, " ");
-                Domain::print(to, view.at(level, k));
-            }
+            put_stack(to, k, view);
             put(to, "\n");
             done_with(k);
         }
@@ -223,6 +216,22 @@ private:
     {
         if (k > 0)
             held_out_.flush();
+    }
+
+    // The stack of X number k, bottom first, each value after a space; or
+    // the error marker once a fault at that X has left its values no
+    // meaning.
+    void put_stack(Output& to, std::size_t k, const View& view) const
+    {
+        if (fault_line_[k] != 0) {
+            put(to, " ");
+            put(to, kErrorMarker);
+            return;
+        }
+        for (std::size_t level = 0; level < view.depth; ++level) {
+            put(to, " ");
+            Domain::print(to, view.at(level, k));
+        }
     }
 
     static void put_number(Output& out, long number) { put(out, std::to_string(number)); }

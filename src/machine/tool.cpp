@@ -20,6 +20,7 @@
 #include "machine/lines.hpp"
 #include "machine/machine.hpp"
 #include "machine/messages.hpp"
+#include "machine/out_of_line.hpp"
 #include "machine/rational_domain.hpp"
 
 namespace lagrange::machine {
@@ -96,8 +97,8 @@ std::string refusal(DomainKind kind, std::string_view name)
     return message;
 }
 
-// Runs the programs of `in` at every X of `xs`, named `names`, writing
-// what each gives in the Layout.
+// Runs the programs of `in` at every X of `xs`, named `names`, in the
+// Domain's arithmetic, writing what each gives in the Layout.
 template <class Domain, class Layout>
 int run_programs(std::vector<typename Domain::Value> xs, const std::vector<std::string_view>& names,
                  Source& in, Sink& out, Sink& err)
@@ -121,6 +122,16 @@ int run_programs(std::vector<typename Domain::Value> xs, const std::vector<std::
     }
 }
 
+// The table and the trace, on a domain whose steps are calls, and cold:
+// the optimizer then spends its inlining on the usual run's machine.
+template <class Domain, class Layout>
+[[gnu::cold, gnu::noinline]] int run_laid_out(std::vector<typename Domain::Value> xs,
+                                              const std::vector<std::string_view>& names,
+                                              Source& in, Sink& out, Sink& err)
+{
+    return run_programs<OutOfLine<Domain>, Layout>(std::move(xs), names, in, out, err);
+}
+
 template <class Domain>
 int run_in_layout(LayoutKind layout, std::vector<typename Domain::Value> xs,
                   const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
@@ -129,9 +140,9 @@ int run_in_layout(LayoutKind layout, std::vector<typename Domain::Value> xs,
     case LayoutKind::values:
         break;
     case LayoutKind::table:
-        return run_programs<Domain, TableLayout<Domain>>(std::move(xs), names, in, out, err);
+        return run_laid_out<Domain, TableLayout<Domain>>(std::move(xs), names, in, out, err);
     case LayoutKind::trace:
-        return run_programs<Domain, TraceLayout<Domain>>(std::move(xs), names, in, out, err);
+        return run_laid_out<Domain, TraceLayout<Domain>>(std::move(xs), names, in, out, err);
     }
     return run_programs<Domain, ValuesLayout<Domain>>(std::move(xs), names, in, out, err);
 }
