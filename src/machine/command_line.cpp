@@ -56,6 +56,8 @@ CommandLine parse_command_line(std::span<const std::string_view> args)
             line.action =
                 arg == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
             return line;
+        } else if (arg == "--table" || arg == "--trace") {
+            line.layout = arg == "--table" ? LayoutKind::table : LayoutKind::trace;
         } else if (arg == "--domain" || arg.starts_with("--domain=")) {
             std::string_view name;
             if (arg != "--domain")

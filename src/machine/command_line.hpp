@@ -10,11 +10,16 @@ namespace lagrange::machine {
 
 enum class DomainKind { rational, integer, floating };
 
+// What is written for each program: its values line, a table of X and
+// value rows, or a trace of every line it runs.
+enum class LayoutKind { values, table, trace };
+
 struct CommandLine {
     enum class Action { run, help, version, fail };
 
     Action action = Action::run;
     DomainKind domain = DomainKind::rational;
+    LayoutKind layout = LayoutKind::values;
     std::vector<std::string_view> xs; // as written, for the domain to read
     std::string error;                // what is wrong, when action is fail
 };

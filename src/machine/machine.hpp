@@ -1,8 +1,8 @@
 // The stack machine: runs each program as its lines arrive, once for every
-// X side by side, and writes one line per program with the value at each X.
-// A Domain gives the values and their arithmetic (see rational_domain.hpp,
-// integer_domain.hpp, float_domain.hpp); the machine owns the language,
-// the stacks and the faults.
+// X side by side, and has its Layout write what each program gives (see
+// layouts.hpp). A Domain gives the values and their arithmetic (see
+// rational_domain.hpp, integer_domain.hpp, float_domain.hpp); the machine
+// owns the language, the stacks and the faults.
 #pragma once
 
 #include <cstddef>
@@ -16,16 +16,13 @@
 #include "common/language.hpp"
 #include "common/output.hpp"
 #include "machine/decoder.hpp"
+#include "machine/layouts.hpp"
 #include "machine/lines.hpp"
 #include "machine/messages.hpp"
 
 namespace lagrange::machine {
 
-// What a program's line shows where it has no value to show.
-inline constexpr std::string_view kErrorMarker = "error";  // a fault
-inline constexpr std::string_view kNoValueMarker = "none"; // an empty stack at END
-
-template <class Domain>
+template <class Domain, class Layout = ValuesLayout<Domain>>
 class Machine {
 public:
     using Value = typename Domain::Value;
@@ -79,7 +76,7 @@ private:
                 break;
             p = newline + 1;
             ++line_;
-            if (!execute(instruction)) [[unlikely]]
+            if (!step(instruction)) [[unlikely]]
                 break;
         }
         lines.consume_through(p - 1);
@@ -198,7 +195,17 @@ private:
         if (decoded.kind != Decoded::Kind::instruction)
             bad_line(decoded, text);
         else
-            execute(decoded.instruction);
+            step(decoded.instruction);
+    }
+
+    // Runs one line, and shows it to a layout that traces; a layout that
+    // does not costs nothing here.
+    [[gnu::always_inline]] bool step(const Instruction& instruction)
+    {
+        const bool running = execute(instruction);
+        if constexpr (Layout::kTraces)
+            layout_.after_line(out_, line_, instruction, view());
+        return running;
     }
 
     // Runs one instruction on every stack. False when the program stops
@@ -291,7 +298,7 @@ private:
         if (x_faulted_[k])
             return; // once per program and X
         x_faulted_[k] = true;
-        fault(messages::division_by_zero(names_[k]));
+        fault(messages::division_by_zero(names_[k]), k);
     }
 
     [[gnu::noinline]] void end()
@@ -303,30 +310,11 @@ private:
         state_ = State::ended;
     }
 
-    // One value per X, or a marker where there is none.
-    // The program's line goes out whole: if memory runs out while it is
-    // written, none of it does.
-    void write_results()
-    {
-        out_.begin_whole();
-        for (std::size_t k = 0; k < width_; ++k) {
-            if (k > 0)
-                put(" ");
-            if (program_faulted_ || x_faulted_[k])
-                put(kErrorMarker);
-            else if (depth_ == 0)
-                put(kNoValueMarker);
-            else
-                Domain::print(out_, slots_[k]);
-        }
-        put("\n");
-        out_.end_whole();
-    }
+    void write_results() { layout_.end_program(out_, view()); }
 
-    void put(std::string_view text)
+    MachineView<Value> view() const
     {
-        char* at = out_.room(text.size()).data();
-        out_.advance(std::copy(text.begin(), text.end(), at));
+        return {slots_.data(), width_, depth_, xs_, names_, x_faulted_, program_faulted_};
     }
 
     // Whether the stack holds the values `op` takes.
@@ -370,10 +358,13 @@ private:
         state_ = State::skipping;
     }
 
-    [[gnu::cold, gnu::noinline]] void fault(std::string_view message)
+    // A fault at X number x, or of the whole program.
+    [[gnu::cold, gnu::noinline]] void fault(std::string_view message, std::size_t x = kEveryX)
     {
         clean_ = false;
         report(err_, messages::kToolName, messages::at_line(line_, message));
+        if constexpr (Layout::kTraces)
+            layout_.fault(out_, line_, message, x, view());
     }
 
     // A line decoded in place has no text at hand, and is an instruction.
@@ -418,6 +409,7 @@ private:
     State state_ = State::between;
     bool program_faulted_ = false;
     bool clean_ = true;
+    [[no_unique_address]] Layout layout_;
 };
 
 } // namespace lagrange::machine

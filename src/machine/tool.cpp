@@ -16,9 +16,11 @@
 #include "machine/command_line.hpp"
 #include "machine/float_domain.hpp"
 #include "machine/integer_domain.hpp"
+#include "machine/layouts.hpp"
 #include "machine/lines.hpp"
 #include "machine/machine.hpp"
 #include "machine/messages.hpp"
+#include "machine/out_of_line.hpp"
 #include "machine/rational_domain.hpp"
 #include "machine/x_text.hpp"
 
@@ -27,7 +29,9 @@ namespace lagrange::machine {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: lagrange-run [--help | --version] [--domain=DOMAIN] X... < programs > values\n"
+    // One line, as the manual's synopsis.
+    "usage: lagrange-run [--help | --version] [--domain=DOMAIN] [--table | --trace]"
+    " X... < programs\n"
     "\n"
     "Runs the stack-machine programs that lagrange writes, each once for every\n"
     "X, and writes one line per program: the value it leaves at each X, in the\n"
@@ -42,6 +46,16 @@ constexpr std::string_view kUsage =
     "X is an integer, a fraction p/q or a decimal number such as 2.5 or -1e-3,\n"
     "exact in the rational domain; the integer domain takes whole numbers only.\n"
     "A negative X needs no '--' before it. Programs come on standard input.\n"
+    "\n"
+    "Layouts, instead of one line per program:\n"
+    "  --table   one 'X value' row per X, X as the domain holds it; an empty line\n"
+    "            between programs, as plotting tools read separate data sets\n"
+    "  --trace   for each program, each X in turn: 'X = x', then after every\n"
+    "            line L the program runs, 'L TEXT | stack', the stack bottom\n"
+    "            first, or 'L error: message' where a fault happens ('error' as\n"
+    "            the stack after a fault at that X); then the program's line;\n"
+    "            an empty line between programs\n"
+    "The last of --table and --trace given counts.\n"
     "\n"
     "A program that faults is reported on standard error and shows 'error'\n"
     "in place of its value; one that leaves an empty stack shows 'none'.\n"
@@ -89,8 +103,9 @@ std::string refusal(DomainKind kind, std::string_view name)
     return message;
 }
 
-// Runs the programs of `in` at every X of `xs`, named `names`.
-template <class Domain>
+// Runs the programs of `in` at every X of `xs`, named `names`, in the
+// Domain's arithmetic, writing what each gives in the Layout.
+template <class Domain, class Layout>
 int run_programs(std::vector<typename Domain::Value> xs, const std::vector<std::string_view>& names,
                  Source& in, Sink& out, Sink& err)
 {
@@ -99,7 +114,7 @@ int run_programs(std::vector<typename Domain::Value> xs, const std::vector<std::
     // Finished lines go out before the reader may block, so a process at
     // the other end of a pipe gets each program's value as it ends.
     LineReader lines(in, [&output] { output.flush(); });
-    Machine<Domain> machine(domain, std::move(xs), names, output, err);
+    Machine<Domain, Layout> machine(domain, std::move(xs), names, output, err);
     try {
         const bool clean = machine.run(lines);
         output.flush();
@@ -113,10 +128,36 @@ int run_programs(std::vector<typename Domain::Value> xs, const std::vector<std::
     }
 }
 
-template <class Domain>
-int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& in, Sink& out,
-           Sink& err)
+// The table and the trace, on a domain whose steps are calls, and cold:
+// the optimizer then spends its inlining on the usual run's machine.
+template <class Domain, class Layout>
+[[gnu::cold, gnu::noinline]] int run_laid_out(std::vector<typename Domain::Value> xs,
+                                              const std::vector<std::string_view>& names,
+                                              Source& in, Sink& out, Sink& err)
 {
+    return run_programs<OutOfLine<Domain>, Layout>(std::move(xs), names, in, out, err);
+}
+
+template <class Domain>
+int run_in_layout(LayoutKind layout, std::vector<typename Domain::Value> xs,
+                  const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
+{
+    switch (layout) {
+    case LayoutKind::values:
+        break;
+    case LayoutKind::table:
+        return run_laid_out<Domain, TableLayout<Domain>>(std::move(xs), names, in, out, err);
+    case LayoutKind::trace:
+        return run_laid_out<Domain, TraceLayout<Domain>>(std::move(xs), names, in, out, err);
+    }
+    return run_programs<Domain, ValuesLayout<Domain>>(std::move(xs), names, in, out, err);
+}
+
+template <class Domain>
+int run_in(const CommandLine& line, Source& in, Sink& out, Sink& err)
+{
+    const DomainKind kind = line.domain;
+    const std::vector<std::string_view>& names = line.xs;
     try {
         std::vector<typename Domain::Value> xs;
         xs.reserve(names.size());
@@ -126,7 +167,7 @@ int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& 
                 return usage_error(err, refusal(kind, name));
             xs.push_back(std::move(*x));
         }
-        return run_programs<Domain>(std::move(xs), names, in, out, err);
+        return run_in_layout<Domain>(line.layout, std::move(xs), names, in, out, err);
     } catch (const std::bad_alloc&) {
         // Memory ran out before anything could be written.
         complain(err, lagrange::messages::kOutOfMemory);
@@ -151,11 +192,11 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
     }
     switch (line.domain) {
     case DomainKind::rational:
-        return run_in<RationalDomain>(line.domain, line.xs, in, out, err);
+        return run_in<RationalDomain>(line, in, out, err);
     case DomainKind::integer:
-        return run_in<IntegerDomain>(line.domain, line.xs, in, out, err);
+        return run_in<IntegerDomain>(line, in, out, err);
     case DomainKind::floating:
-        return run_in<FloatDomain>(line.domain, line.xs, in, out, err);
+        return run_in<FloatDomain>(line, in, out, err);
     }
     return 2;
 }
