@@ -10,9 +10,9 @@
 
 #include "common/diagnostics.hpp"
 #include "common/numbers.hpp"
+#include "common/options.hpp"
 #include "common/output.hpp"
 #include "common/quote.hpp"
-#include "common/version.hpp"
 #include "machine/command_line.hpp"
 #include "machine/float_domain.hpp"
 #include "machine/integer_domain.hpp"
@@ -56,12 +56,6 @@ constexpr std::string_view kUsage =
 void complain(Sink& err, std::string_view message)
 {
     report(err, messages::kToolName, message);
-}
-
-int usage_error(Sink& err, const std::string& message)
-{
-    complain(err, messages::with_help_hint(message));
-    return 2;
 }
 
 // Whether `name` is the path of something that exists: a file given where
@@ -117,7 +111,7 @@ int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& 
         for (std::string_view name : names) {
             auto x = Domain::parse(name);
             if (!x)
-                return usage_error(err, refusal(kind, name));
+                return report_usage_error(err, messages::kToolName, refusal(kind, name));
             xs.push_back(std::move(*x));
         }
         return run_programs<Domain>(std::move(xs), names, in, out, err);
@@ -133,23 +127,16 @@ int run_in(DomainKind kind, const std::vector<std::string_view>& names, Source& 
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err)
 {
     const CommandLine line = parse_command_line(args);
-    switch (line.action) {
-    case CommandLine::Action::help:
-        return write_or_report(out, err, messages::kToolName, kUsage);
-    case CommandLine::Action::version:
-        return write_or_report(out, err, messages::kToolName, version_text(messages::kToolName));
-    case CommandLine::Action::fail:
-        return usage_error(err, line.error);
-    case CommandLine::Action::run:
-        break;
-    }
-    switch (line.domain) {
+    if (line.request != Request::run)
+        return answer(line.request, line.mistake, messages::kToolName, kUsage, out, err);
+    const DomainKind domain = line.settings.domain;
+    switch (domain) {
     case DomainKind::rational:
-        return run_in<RationalDomain>(line.domain, line.xs, in, out, err);
+        return run_in<RationalDomain>(domain, line.operands, in, out, err);
     case DomainKind::integer:
-        return run_in<IntegerDomain>(line.domain, line.xs, in, out, err);
+        return run_in<IntegerDomain>(domain, line.operands, in, out, err);
     case DomainKind::floating:
-        return run_in<FloatDomain>(line.domain, line.xs, in, out, err);
+        return run_in<FloatDomain>(domain, line.operands, in, out, err);
     }
     return 2;
 }

@@ -76,7 +76,7 @@ done <<ROWS
 0@@lagrange one - two <piped@one piped two
 0@@lagrange - one -- - <two-streams@first-stream one second-stream
 0@@lagrange -- --help@--help
-2@^lagrange: unknown argument '-x'\$@lagrange one -x@
+2@^lagrange: unknown option '-x'\$@lagrange one -x@
 1@^lagrange: missing: No such file or directory\$@lagrange one missing two@one two
 1@^lagrange: bad: $not_an_integer@lagrange bad two@bad-part two
 1@^lagrange: $not_an_integer@lagrange - two <bad@bad-part two

@@ -279,13 +279,13 @@ TEST(Output, FinishedProgramsLeaveBeforeTheReaderWaits)
 }
 
 // Whatever is wrong with an argument, the message names it as given.
-TEST(CommandLine, EveryUnknownArgumentIsNamed)
+TEST(CommandLine, EveryUnknownOptionIsNamed)
 {
     for (std::string_view wrong : {"-h", "--helpme", "--version=2", "-1", "---"}) {
         auto result = run_tool("2 1 3 2 5 0", {wrong});
         EXPECT_EQ(result.status, 2) << wrong;
         EXPECT_EQ(result.out, "") << wrong;
-        EXPECT_EQ(result.err, "lagrange: unknown argument '" + std::string(wrong) +
+        EXPECT_EQ(result.err, "lagrange: unknown option '" + std::string(wrong) +
                                   "'\nTry 'lagrange --help' for more information.\n");
     }
 }
