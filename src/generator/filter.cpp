@@ -163,10 +163,4 @@ int filter(std::span<const std::string_view> operands, Source& in, const Open& o
     }
 }
 
-int filter(Source& in, Sink& out, Sink& err)
-{
-    constexpr std::string_view kStandardInput[] = {"-"};
-    return filter(kStandardInput, in, open_file, out, err);
-}
-
 } // namespace lagrange::generator

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/filter.hpp"
+#include "generator/tool.hpp"
 #include "support/cases.hpp"
 #include "support/failing_sinks.hpp"
 #include "support/files.hpp"
@@ -231,7 +231,7 @@ TEST(Output, AFailedWriteIsReportedNotHidden)
     lagrange::testing::MemorySource in("2 1 3 2 5 0");
     lagrange::testing::FullDiskSink out;
     lagrange::testing::StringSink err;
-    EXPECT_EQ(lagrange::generator::filter(in, out, err), 1);
+    EXPECT_EQ(lagrange::generator::tool({}, in, out, err), 1);
     EXPECT_EQ(err.text, "lagrange: write error: No space left on device\n");
 }
 
@@ -242,7 +242,7 @@ TEST(Output, AFailedWriteAfterBadInputIsReportedToo)
     lagrange::testing::MemorySource in("1 0 0 x ");
     lagrange::testing::FullDiskSink out;
     lagrange::testing::StringSink err;
-    EXPECT_EQ(lagrange::generator::filter(in, out, err), 1);
+    EXPECT_EQ(lagrange::generator::tool({}, in, out, err), 1);
     EXPECT_EQ(err.text, "lagrange: write error: No space left on device\n"
                         "lagrange: line 1: expected the count of case 2, found 'x', which is not "
                         "an integer\n");
@@ -274,7 +274,7 @@ TEST(Output, FinishedProgramsLeaveBeforeTheReaderWaits)
     lagrange::testing::StringSink out;
     lagrange::testing::StringSink err;
     Conversation in(out.text);
-    EXPECT_EQ(lagrange::generator::filter(in, out, err), 0) << err.text;
+    EXPECT_EQ(lagrange::generator::tool({}, in, out, err), 0) << err.text;
     EXPECT_EQ(err.text, "");
 }
 

@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "generator/filter.hpp"
+#include "generator/tool.hpp"
 #include "support/memory_ends.hpp"
 
 namespace {
@@ -98,7 +98,7 @@ TEST(Stream, AFileIsLeftJustPastTheFinalCount)
         lagrange::FdSource in(fd);
         lagrange::testing::StringSink out;
         lagrange::testing::StringSink err;
-        EXPECT_EQ(lagrange::generator::filter(in, out, err), 0) << err.text;
+        EXPECT_EQ(lagrange::generator::tool({}, in, out, err), 0) << err.text;
         char rest[64];
         const ssize_t got = read(fd, rest, sizeof rest);
         EXPECT_EQ(std::string(rest, static_cast<std::size_t>(got > 0 ? got : 0)), tail);
@@ -113,7 +113,7 @@ TEST(Stream, WhatFollowsTheFinalCountIsGivenBackInAnyCut)
         lagrange::testing::MemorySource in("1 4 4\n0\nnext", chunk);
         lagrange::testing::StringSink out;
         lagrange::testing::StringSink err;
-        EXPECT_EQ(lagrange::generator::filter(in, out, err), 0);
+        EXPECT_EQ(lagrange::generator::tool({}, in, out, err), 0);
         EXPECT_EQ(in.rest(), "\nnext") << "chunk " << chunk;
     }
 }
