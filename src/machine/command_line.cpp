@@ -29,9 +29,10 @@ std::optional<std::string> read_domain(std::string_view name, Settings& settings
     return messages::unknown_domain(quote(name));
 }
 
-constexpr std::array<Option<Settings>, 1> kOptions{{
+// A flag is one line here: {"--name", &Settings::field}.
+constexpr auto kOptions = std::to_array<Option<Settings>>({
     {"--domain", read_domain},
-}};
+});
 
 bool is_x(std::string_view argument)
 {

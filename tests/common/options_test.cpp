@@ -36,11 +36,11 @@ std::optional<std::string> read_colour(std::string_view value, Settings& setting
     return std::nullopt;
 }
 
-constexpr std::array<Option<Settings>, 3> kOptions{{
+constexpr auto kOptions = std::to_array<Option<Settings>>({
     {"--loud", &Settings::loud},
     {"--quiet", &Settings::quiet},
     {"--colour", read_colour},
-}};
+});
 
 // As lagrange: "-" alone is an operand, any other argument that starts
 // with "-" an option.
@@ -95,7 +95,12 @@ TEST(Options, ScanATable)
         {{"--colour", "red", "a"}, is_file, Request::run, {"a"}, {false, false, "red"}, ""},
         {{"--colour", "--loud"}, is_file, Request::run, {}, {false, false, "--loud"}, ""},
         {{"--colour=a=b"}, is_file, Request::run, {}, {false, false, "a=b"}, ""},
-        {{"--colour=red", "--colour", "blue"}, is_file, Request::run, {}, {false, false, "blue"}, ""},
+        {{"--colour=red", "--colour", "blue"},
+         is_file,
+         Request::run,
+         {},
+         {false, false, "blue"},
+         ""},
         {{"--colour"}, is_file, Request::mistake, {}, {}, "option '--colour' needs a value"},
         {{"--colour=none", "--bogus"}, is_file, Request::mistake, {}, {}, "no colour 'none'"},
         // "-" alone is an operand under both rules; a negative number only
