@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/stream.hpp"
@@ -35,8 +36,7 @@ struct Option {
         : name(option_name), flag(set)
     {
     }
-    constexpr Option(std::string_view option_name, Reader reader)
-        : name(option_name), read(reader)
+    constexpr Option(std::string_view option_name, Reader reader) : name(option_name), read(reader)
     {
     }
 
@@ -55,7 +55,7 @@ struct CommandLine {
     std::string mistake;
 };
 
-// What scan() needs that does not depend on the tool's settings.
+// The steps of scan().
 namespace scanning {
 
 // --help or --version, if `argument` is one of them.
@@ -74,15 +74,12 @@ std::optional<std::string_view> value_of(std::string_view name,
 std::string unknown_option(std::string_view argument);
 std::string needs_a_value(std::string_view name);
 
-} // namespace scanning
-
 // Takes the option `argument` names into `settings`, with its value from
 // `args` where it has one; returns what is wrong, or nothing.
 template <class Settings>
-std::optional<std::string> take(std::string_view argument,
-                                std::span<const Option<Settings>> options,
-                                std::span<const std::string_view> args, std::size_t& at,
-                                Settings& settings)
+std::optional<std::string>
+take(std::string_view argument, std::span<const Option<Settings>> options,
+     std::span<const std::string_view> args, std::size_t& at, Settings& settings)
 {
     for (const Option<Settings>& option : options) {
         if (!scanning::names(argument, option.name, option.read != nullptr))
@@ -98,6 +95,8 @@ std::optional<std::string> take(std::string_view argument,
     }
     return scanning::unknown_option(argument);
 }
+
+} // namespace scanning
 
 // Reads `args` (without the tool's name) with the tool's `options` and its
 // rule for operands; after "--", every argument is an operand. It stops at
@@ -121,7 +120,8 @@ CommandLine<Settings> scan(std::span<const std::string_view> args,
             line.request = *request;
             return line;
         }
-        if (std::optional<std::string> mistake = take(argument, options, args, at, line.settings)) {
+        if (std::optional<std::string> mistake =
+                scanning::take(argument, options, args, at, line.settings)) {
             line.request = Request::mistake;
             line.mistake = std::move(*mistake);
             return line;
@@ -133,7 +133,7 @@ CommandLine<Settings> scan(std::span<const std::string_view> args,
 // What both tools do for a command line that asks for something other
 // than a run: --help writes `usage`, --version the version, and a mistake
 // is reported with the hint. Returns the exit status.
-int answer(Request request, std::string_view mistake, std::string_view tool,
-           std::string_view usage, Sink& out, Sink& err);
+int answer(Request request, std::string_view mistake, std::string_view tool, std::string_view usage,
+           Sink& out, Sink& err);
 
 } // namespace lagrange
