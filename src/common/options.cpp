@@ -48,8 +48,8 @@ std::string needs_a_value(std::string_view name)
 
 } // namespace scanning
 
-int answer(Request request, std::string_view mistake, std::string_view tool,
-           std::string_view usage, Sink& out, Sink& err)
+int answer(Request request, std::string_view mistake, std::string_view tool, std::string_view usage,
+           Sink& out, Sink& err)
 {
     if (request == Request::help)
         return write_or_report(out, err, tool, usage);

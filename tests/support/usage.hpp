@@ -33,8 +33,7 @@ inline std::set<std::string, std::less<>> options_named(std::string_view help)
 template <class Settings>
 std::set<std::string, std::less<>> options_taken(std::span<const Option<Settings>> table)
 {
-    std::set<std::string, std::less<>> taken{std::string(kHelpOption),
-                                             std::string(kVersionOption)};
+    std::set<std::string, std::less<>> taken{std::string(kHelpOption), std::string(kVersionOption)};
     for (const Option<Settings>& option : table)
         taken.emplace(option.name);
     return taken;
