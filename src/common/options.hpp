@@ -109,7 +109,8 @@ CommandLine<Settings> scan(std::span<const std::string_view> args,
     for (std::size_t at = 0; at < args.size(); ++at) {
         const std::string_view argument = args[at];
         if (argument == "--") {
-            line.operands.insert(line.operands.end(), args.begin() + at + 1, args.end());
+            const std::span<const std::string_view> rest = args.subspan(at + 1);
+            line.operands.insert(line.operands.end(), rest.begin(), rest.end());
             break;
         }
         if (is_operand(argument)) {
