@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every message a program can print is worded in its own messages.hpp or in
-# the messages both share (src/common/diagnostics.hpp), and every piece of
+# the messages both share (src/common/messages.hpp), and every piece of
 # text there appears, as printed, in the DIAGNOSTICS section of that
 # program's manual page; no other source file words a message of its own.
 set -u
@@ -26,10 +26,13 @@ check() {
     [ "$pieces" -gt 10 ] || fail "found only $pieces pieces of message text for $page"
 }
 
+# lagrange takes no option with a value, so it cannot say that one lacks
+# its value, and its page need not list that message.
 check "$build_dir/lagrange.1" "$source_dir/src/generator/messages.hpp" \
+    <(sed '/needs_a_value/,/^}/d' "$source_dir/src/common/messages.hpp") \
     "$source_dir/src/common/diagnostics.hpp"
 check "$build_dir/lagrange-run.1" "$source_dir/src/machine/messages.hpp" \
-    "$source_dir/src/common/diagnostics.hpp"
+    "$source_dir/src/common/messages.hpp" "$source_dir/src/common/diagnostics.hpp"
 
 # A message worded anywhere else would escape the checks above.
 stray=$(grep -rnE '(report|BadInput|system_error|fail|fault|failure|usage_error|complain)\(.*"' \

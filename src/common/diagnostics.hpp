@@ -9,18 +9,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/messages.hpp"
 #include "common/output.hpp"
 #include "common/stream.hpp"
 
 namespace lagrange {
-
-// The messages both programs share. What failed comes before the system's
-// own description of why.
-namespace messages {
-inline constexpr const char* kReadError = "read error";
-inline constexpr const char* kWriteError = "write error";
-inline constexpr std::string_view kOutOfMemory = "out of memory";
-} // namespace messages
 
 // Writes one diagnostic line: made whole, so that it goes out in one
 // write, or piece by piece when there is no memory left to make it. One
@@ -57,6 +50,14 @@ inline int write_or_report(Sink& out, Sink& err, std::string_view program, std::
         report(err, program, failed.what());
         return 1;
     }
+}
+
+// Reports a mistake on the command line of `program`, with the hint
+// where to look. Returns the exit status, 2.
+inline int report_usage_error(Sink& err, std::string_view program, std::string_view mistake)
+{
+    report(err, program, messages::with_help_hint(program, mistake));
+    return 2;
 }
 
 // Ends a run that failed: what was finished before the fault goes out

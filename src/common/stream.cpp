@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "common/diagnostics.hpp"
+#include "common/messages.hpp"
 
 namespace lagrange {
 

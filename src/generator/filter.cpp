@@ -43,11 +43,13 @@ private:
     int fail(std::string_view why);
     void report(const std::string& name, std::string_view message);
 
+    bool flush_finished();
+
     // Programs already finished go out before a reader may block, so a
     // process at the other end of a pipe gets each answer as its case ends.
     std::function<void()> before_wait()
     {
-        return [this] { output_.flush(); };
+        return [this] { flush_finished(); };
     }
 
     Source& in_;
@@ -56,6 +58,7 @@ private:
     Output output_;
     Points points_;
     ProgramWriter writer_;
+    bool output_failed_ = false; // once a write fails, nothing more is written
 };
 
 int Run::filter(std::span<const std::string_view> operands)
@@ -68,8 +71,7 @@ int Run::filter(std::span<const std::string_view> operands)
                 return 1;
             whole = whole && ending == Ending::whole;
         }
-        output_.flush();
-        return whole ? 0 : 1;
+        return flush_finished() && whole ? 0 : 1;
     } catch (const ProgramCutShort&) {
         return fail(messages::kCutShort);
     } catch (const std::bad_alloc&) {
@@ -101,6 +103,8 @@ Ending Run::cases(Source& source, const std::string& name)
     try {
         for (long ordinal = 1;; ++ordinal) {
             const Case c = read_case(reader, ordinal, points_);
+            if (output_failed_)
+                return Ending::run_over;
             if (c.count == 0)
                 break;
             if (auto repeated = writer_.write(output_, c.count, points_))
@@ -116,27 +120,40 @@ Ending Run::cases(Source& source, const std::string& name)
     return Ending::whole;
 }
 
-// Every program finished before an operand is refused goes out before the
-// message about it. One that cannot be written is reported first, as it
-// failed first, and ends the run.
-Ending Run::refuse(const std::string& name, std::string_view why)
+// Hands every program finished so far to the output, unless a write has
+// failed before. A write that fails is reported at once, as the first
+// fault, and ends the run when the case being read is over, so that a
+// fault in that case still follows it. Returns whether the output is good.
+bool Run::flush_finished()
 {
-    Ending ending = Ending::refused;
+    if (output_failed_)
+        return false;
     try {
         output_.flush();
+        return true;
     } catch (const std::system_error& failed) {
         report({}, failed.what());
-        ending = Ending::run_over;
+        output_failed_ = true;
+        return false;
     }
+}
+
+// Every program finished before an operand is refused goes out before the
+// message about it; a write that fails ends the run.
+Ending Run::refuse(const std::string& name, std::string_view why)
+{
+    const bool written = flush_finished();
     report(name, why);
-    return ending;
+    return written ? Ending::refused : Ending::run_over;
 }
 
 // After memory running out, every program finished still goes out, whole,
 // with what was written of one that memory cut short; then the fault.
 int Run::fail(std::string_view why)
 {
-    return flush_and_report(output_, err_, messages::kToolName, why);
+    flush_finished();
+    report({}, why);
+    return 1;
 }
 
 // A message about standard input, or about the run, names no file.
@@ -161,12 +178,6 @@ int filter(std::span<const std::string_view> operands, Source& in, const Open& o
         report(err, messages::kToolName, lagrange::messages::kOutOfMemory);
         return 1;
     }
-}
-
-int filter(Source& in, Sink& out, Sink& err)
-{
-    constexpr std::string_view kStandardInput[] = {"-"};
-    return filter(kStandardInput, in, open_file, out, err);
 }
 
 } // namespace lagrange::generator

@@ -21,7 +21,4 @@ namespace lagrange::generator {
 int filter(std::span<const std::string_view> operands, Source& in, const Open& open, Sink& out,
            Sink& err);
 
-// Standard input alone, as with no operand.
-int filter(Source& in, Sink& out, Sink& err);
-
 } // namespace lagrange::generator

@@ -1,5 +1,5 @@
 // Every message lagrange writes to standard error is worded here, and only
-// here, but for those both programs share (common/diagnostics.hpp): the
+// here, but for those both programs share (common/messages.hpp): the
 // manual page lists them all, and a test holds each piece of text below
 // against that list.
 #pragma once
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "common/messages.hpp"
 
 namespace lagrange::generator::messages {
 
@@ -25,10 +27,7 @@ inline std::string point_of_case(std::string_view coordinate, std::int64_t point
            std::to_string(count) + " in case " + std::to_string(ordinal);
 }
 
-inline std::string at_line(long line, std::string_view message)
-{
-    return "line " + std::to_string(line) + ": " + std::string(message);
-}
+using lagrange::messages::at_line;
 
 // Any message about a file named on the command line, as `name` (plain or
 // quoted) shows it; those about standard input name none. The message
@@ -64,12 +63,5 @@ inline std::string repeated_x(long ordinal, std::int32_t value)
 }
 
 inline constexpr std::string_view kCutShort = "out of memory; the last program is cut short";
-
-// Two lines: the second says where to look. `argument` is quoted.
-inline std::string unknown_argument(std::string_view argument)
-{
-    return "unknown argument " + std::string(argument) + "\n" +
-           "Try 'lagrange --help' for more information.";
-}
 
 } // namespace lagrange::generator::messages

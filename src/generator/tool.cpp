@@ -1,11 +1,8 @@
 #include "generator/tool.hpp"
 
-#include <string>
-#include <vector>
+#include <array>
 
-#include "common/diagnostics.hpp"
-#include "common/quote.hpp"
-#include "common/version.hpp"
+#include "common/options.hpp"
 #include "generator/filter.hpp"
 #include "generator/messages.hpp"
 
@@ -40,39 +37,13 @@ constexpr std::string_view kUsage =
     "Example (prints 9): printf '2  1 3  2 5  0' | lagrange | lagrange-run 4\n"
     "See lagrange(1).\n";
 
-struct CommandLine {
-    enum class Action { filter, help, version, unknown };
+constexpr std::array<Option<Settings>, 0> kOptions{};
 
-    Action action = Action::filter;
-    std::vector<std::string_view> operands; // in order; "-" is standard input
-    std::string_view unknown;               // the argument not understood
-};
-
-// An argument is an option if it starts with "-" and is not "-" alone,
-// until "--"; every other argument is an operand. --help and --version
-// act at once, as does the first option not known.
-CommandLine parse(std::span<const std::string_view> args)
+// Every argument that does not start with "-" is a FILE, and so is "-"
+// alone, standard input.
+bool is_file(std::string_view argument)
 {
-    CommandLine line;
-    bool options = true;
-    for (const std::string_view arg : args) {
-        if (!options || arg == "-" || !arg.starts_with('-')) {
-            line.operands.push_back(arg);
-        } else if (arg == "--") {
-            options = false;
-        } else if (arg == "--help" || arg == "--version") {
-            line.action =
-                arg == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
-            return line;
-        } else {
-            line.action = CommandLine::Action::unknown;
-            line.unknown = arg;
-            return line;
-        }
-    }
-    if (line.operands.empty())
-        line.operands.emplace_back("-");
-    return line;
+    return argument == "-" || !argument.starts_with('-');
 }
 
 } // namespace
@@ -84,19 +55,17 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
 
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err, const Open& open)
 {
-    const CommandLine line = parse(args);
-    switch (line.action) {
-    case CommandLine::Action::filter:
-        return filter(line.operands, in, open, out, err);
-    case CommandLine::Action::help:
-        return write_or_report(out, err, messages::kToolName, kUsage);
-    case CommandLine::Action::version:
-        return write_or_report(out, err, messages::kToolName, version_text(messages::kToolName));
-    case CommandLine::Action::unknown:
-        break;
-    }
-    report(err, messages::kToolName, messages::unknown_argument(quote(line.unknown)));
-    return 2;
+    CommandLine<Settings> line = scan<Settings>(args, kOptions, is_file);
+    if (line.request != Request::run)
+        return answer(line.request, line.mistake, messages::kToolName, kUsage, out, err);
+    if (line.operands.empty())
+        line.operands.emplace_back("-");
+    return filter(line.operands, in, open, out, err);
+}
+
+std::span<const Option<Settings>> options()
+{
+    return kOptions;
 }
 
 } // namespace lagrange::generator

@@ -5,10 +5,18 @@
 #include <span>
 #include <string_view>
 
+#include "common/options.hpp"
 #include "common/stream.hpp"
 #include "generator/files.hpp"
 
 namespace lagrange::generator {
+
+// lagrange has no options of its own, but --help and --version, which
+// every tool has.
+struct Settings {};
+
+// The options lagrange takes, as its usage line names them.
+std::span<const Option<Settings>> options();
 
 // Handles the command line `args` (without the program's name): options,
 // then the operands, each a FILE opened by `open` or "-" for `in`, or `in`

@@ -1,11 +1,13 @@
 #include "machine/command_line.hpp"
 
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "common/numbers.hpp"
 #include "common/quote.hpp"
 #include "machine/messages.hpp"
-
-#include <array>
-#include <utility>
 
 namespace lagrange::machine {
 
@@ -17,22 +19,51 @@ constexpr std::array<std::pair<std::string_view, DomainKind>, 3> kDomains{{
     {"float", DomainKind::floating},
 }};
 
-bool is_option(std::string_view arg)
+std::optional<std::string> read_domain(std::string_view name, Settings& settings)
 {
-    if (arg.size() < 2 || arg[0] != '-')
-        return false;
-    return arg[1] == '-' || !(is_digit(arg[1]) || arg[1] == '.');
+    for (const auto& [candidate, kind] : kDomains)
+        if (name == candidate) {
+            settings.domain = kind;
+            return std::nullopt;
+        }
+    return messages::unknown_domain(quote(name));
 }
 
-CommandLine failure(std::string error)
+// A flag is one line here: {"--name", &Settings::field}.
+constexpr auto kOptions = std::to_array<Option<Settings>>({
+    {"--domain", read_domain},
+    {"--table", &Settings::table},
+    {"--trace", &Settings::trace},
+});
+
+bool is_x(std::string_view argument)
 {
-    CommandLine line;
-    line.action = CommandLine::Action::fail;
-    line.error = std::move(error);
-    return line;
+    if (argument.size() < 2 || argument[0] != '-')
+        return true;
+    return is_digit(argument[1]) || argument[1] == '.';
 }
 
 } // namespace
+
+CommandLine parse_command_line(std::span<const std::string_view> args)
+{
+    CommandLine line = scan<Settings>(args, kOptions, is_x);
+    if (line.request != Request::run)
+        return line;
+    if (line.operands.empty()) {
+        line.request = Request::mistake;
+        line.mistake = messages::kNoX;
+    } else if (line.settings.table && line.settings.trace) {
+        line.request = Request::mistake;
+        line.mistake = messages::kTableOrTrace;
+    }
+    return line;
+}
+
+std::span<const Option<Settings>> options()
+{
+    return kOptions;
+}
 
 std::string_view domain_name(DomainKind domain)
 {
@@ -40,47 +71,6 @@ std::string_view domain_name(DomainKind domain)
         if (kind == domain)
             return name;
     return "";
-}
-
-CommandLine parse_command_line(std::span<const std::string_view> args)
-{
-    CommandLine line;
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (!options || !is_option(arg)) {
-            line.xs.push_back(arg);
-        } else if (arg == "--") {
-            options = false;
-        } else if (arg == "--help" || arg == "--version") {
-            line.action =
-                arg == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
-            return line;
-        } else if (arg == "--table" || arg == "--trace") {
-            line.layout = arg == "--table" ? LayoutKind::table : LayoutKind::trace;
-        } else if (arg == "--domain" || arg.starts_with("--domain=")) {
-            std::string_view name;
-            if (arg != "--domain")
-                name = arg.substr(9);
-            else if (i + 1 < args.size())
-                name = args[++i];
-            else
-                return failure(std::string(messages::kDomainNeeded));
-            bool known = false;
-            for (const auto& [candidate, kind] : kDomains)
-                if (name == candidate) {
-                    line.domain = kind;
-                    known = true;
-                }
-            if (!known)
-                return failure(messages::unknown_domain(quote(name)));
-        } else {
-            return failure(messages::unknown_option(quote(arg)));
-        }
-    }
-    if (line.xs.empty())
-        return failure(std::string(messages::kNoX));
-    return line;
 }
 
 } // namespace lagrange::machine

@@ -1,10 +1,10 @@
-// The command line of lagrange-run: options, then the values of X.
+// The command line of lagrange-run: its own options, then the values of X.
 #pragma once
 
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "common/options.hpp"
 
 namespace lagrange::machine {
 
@@ -14,21 +14,29 @@ enum class DomainKind { rational, integer, floating };
 // value rows, or a trace of every line it runs.
 enum class LayoutKind { values, table, trace };
 
-struct CommandLine {
-    enum class Action { run, help, version, fail };
-
-    Action action = Action::run;
+// What the options of lagrange-run set.
+struct Settings {
     DomainKind domain = DomainKind::rational;
-    LayoutKind layout = LayoutKind::values;
-    std::vector<std::string_view> xs; // as written, for the domain to read
-    std::string error;                // what is wrong, when action is fail
+    bool table = false;
+    bool trace = false;
+
+    LayoutKind layout() const
+    {
+        return trace ? LayoutKind::trace : table ? LayoutKind::table : LayoutKind::values;
+    }
 };
 
+// The operands are the values of X, as written, for the domain to read.
+using CommandLine = lagrange::CommandLine<Settings>;
+
 // Reads `args` (without the program's name). An argument that starts with
-// "--" is an option, as is one that starts with "-" and then neither a
-// digit nor a point; every other argument, and everything after "--", is
-// an X, so that negative values need no "--" before them.
+// "-" and then a digit or a point is an X, so that negative values need no
+// "--" before them; so is one that does not start with "-", and "-" alone.
+// No X at all is a mistake.
 CommandLine parse_command_line(std::span<const std::string_view> args);
+
+// The options lagrange-run takes, as its usage line names them.
+std::span<const Option<Settings>> options();
 
 // The name of a domain as --domain takes it.
 std::string_view domain_name(DomainKind domain);

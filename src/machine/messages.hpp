@@ -1,5 +1,5 @@
 // Every message lagrange-run writes to standard error is worded here, and
-// only here, but for those both programs share (common/diagnostics.hpp):
+// only here, but for those both programs share (common/messages.hpp):
 // the manual page lists them all, and a test holds each piece of text below
 // against that list.
 #pragma once
@@ -8,14 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/messages.hpp"
+
 namespace lagrange::machine::messages {
 
 inline constexpr std::string_view kToolName = "lagrange-run";
 
-inline std::string at_line(long line, std::string_view message)
-{
-    return "line " + std::to_string(line) + ": " + std::string(message);
-}
+using lagrange::messages::at_line;
 
 // Faults of a program. `instruction` is a mnemonic and `line` quoted; `x`
 // is shown whole as typed: it read as a number on the user's own command
@@ -57,20 +56,14 @@ inline std::string no_empty_line(std::string_view line)
 
 inline constexpr std::string_view kEndsInsideProgram = "the input ends inside a program";
 
-// The command line; each goes out through with_help_hint.
-inline constexpr std::string_view kDomainNeeded = "option '--domain' needs a domain";
-
+// The command line; each goes out with the hint of common/messages.hpp.
 inline std::string unknown_domain(std::string_view name)
 {
     return "unknown domain " + std::string(name) + ": rational, integer or float";
 }
 
-inline std::string unknown_option(std::string_view option)
-{
-    return "unknown option " + std::string(option);
-}
-
 inline constexpr std::string_view kNoX = "no X given";
+inline constexpr std::string_view kTableOrTrace = "--table and --trace cannot be given together";
 
 inline std::string malformed_x(std::string_view x, std::string_view domain)
 {
@@ -98,11 +91,5 @@ inline std::string not_whole(std::string_view x)
 // Follows malformed_x for an X that names a file or holds no digit.
 inline constexpr std::string_view kProgramsOnStandardInput =
     "\nlagrange-run reads its programs on standard input: lagrange-run X... < programs";
-
-// A mistake on the command line, with a second line that says where to look.
-inline std::string with_help_hint(std::string_view message)
-{
-    return std::string(message) + "\nTry 'lagrange-run --help' for more information.";
-}
 
 } // namespace lagrange::machine::messages

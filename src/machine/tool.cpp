@@ -10,9 +10,9 @@
 
 #include "common/diagnostics.hpp"
 #include "common/numbers.hpp"
+#include "common/options.hpp"
 #include "common/output.hpp"
 #include "common/quote.hpp"
-#include "common/version.hpp"
 #include "machine/command_line.hpp"
 #include "machine/float_domain.hpp"
 #include "machine/integer_domain.hpp"
@@ -55,7 +55,7 @@ constexpr std::string_view kUsage =
     "            first, or 'L error: message' where a fault happens ('error' as\n"
     "            the stack after a fault at that X); then the program's line;\n"
     "            an empty line between programs\n"
-    "The last of --table and --trace given counts.\n"
+    "--table and --trace cannot be given together.\n"
     "\n"
     "A program that faults is reported on standard error and shows 'error'\n"
     "in place of its value; one that leaves an empty stack shows 'none'.\n"
@@ -71,12 +71,6 @@ constexpr std::string_view kUsage =
 void complain(Sink& err, std::string_view message)
 {
     report(err, messages::kToolName, message);
-}
-
-int usage_error(Sink& err, const std::string& message)
-{
-    complain(err, messages::with_help_hint(message));
-    return 2;
 }
 
 // Whether `name` is the path of something that exists: a file given where
@@ -156,18 +150,18 @@ int run_in_layout(LayoutKind layout, std::vector<typename Domain::Value> xs,
 template <class Domain>
 int run_in(const CommandLine& line, Source& in, Sink& out, Sink& err)
 {
-    const DomainKind kind = line.domain;
-    const std::vector<std::string_view>& names = line.xs;
+    const DomainKind kind = line.settings.domain;
+    const std::vector<std::string_view>& names = line.operands;
     try {
         std::vector<typename Domain::Value> xs;
         xs.reserve(names.size());
         for (std::string_view name : names) {
             auto x = Domain::parse(name);
             if (!x)
-                return usage_error(err, refusal(kind, name));
+                return report_usage_error(err, messages::kToolName, refusal(kind, name));
             xs.push_back(std::move(*x));
         }
-        return run_in_layout<Domain>(line.layout, std::move(xs), names, in, out, err);
+        return run_in_layout<Domain>(line.settings.layout(), std::move(xs), names, in, out, err);
     } catch (const std::bad_alloc&) {
         // Memory ran out before anything could be written.
         complain(err, lagrange::messages::kOutOfMemory);
@@ -180,17 +174,10 @@ int run_in(const CommandLine& line, Source& in, Sink& out, Sink& err)
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err)
 {
     const CommandLine line = parse_command_line(args);
-    switch (line.action) {
-    case CommandLine::Action::help:
-        return write_or_report(out, err, messages::kToolName, kUsage);
-    case CommandLine::Action::version:
-        return write_or_report(out, err, messages::kToolName, version_text(messages::kToolName));
-    case CommandLine::Action::fail:
-        return usage_error(err, line.error);
-    case CommandLine::Action::run:
-        break;
-    }
-    switch (line.domain) {
+    if (line.request != Request::run)
+        return answer(line.request, line.mistake, messages::kToolName, kUsage, out, err);
+    const DomainKind domain = line.settings.domain;
+    switch (domain) {
     case DomainKind::rational:
         return run_in<RationalDomain>(line, in, out, err);
     case DomainKind::integer:

@@ -48,6 +48,16 @@ expect 1 "^lagrange: line 2: expected y of point 1 of 2 in case 2, found 'x', wh
     'lagrange <"$work/bad"'
 [ "$(cat "$work/out")" = "$(printf 'POP\nNUM 7\nEND')" ] || fail "finished program lost: $(cat "$work/out")"
 
+# A full disk is reported before bad input, whether the bad token ends the
+# input (it is known bad only after the finished program is written) or a
+# line feed ends it first.
+for input in '1 0 1\n2 1 x' '1 0 1\n2 1 x\n'; do
+    expect 1 '^lagrange: write error' "printf '$input' | lagrange >/dev/full"
+    printf "lagrange: write error: No space left on device\nlagrange: line 2: %s\n" \
+        "expected y of point 1 of 2 in case 2, found 'x', which is not an integer" >"$work/expected"
+    cmp -s "$work/err" "$work/expected" || fail "'$input' to a full disk said: $(cat "$work/err")"
+done
+
 # FILE operands, through real files. Each row, its fields split at "@": the
 # exit status, a pattern for stderr, the command (run in $work/files), and
 # the inputs whose programs make its standard output, in order, each as the
@@ -76,7 +86,7 @@ done <<ROWS
 0@@lagrange one - two <piped@one piped two
 0@@lagrange - one -- - <two-streams@first-stream one second-stream
 0@@lagrange -- --help@--help
-2@^lagrange: unknown argument '-x'\$@lagrange one -x@
+2@^lagrange: unknown option '-x'\$@lagrange one -x@
 1@^lagrange: missing: No such file or directory\$@lagrange one missing two@one two
 1@^lagrange: bad: $not_an_integer@lagrange bad two@bad-part two
 1@^lagrange: $not_an_integer@lagrange - two <bad@bad-part two

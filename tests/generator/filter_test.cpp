@@ -1,6 +1,6 @@
 // What follows a case stream's final count is left for the next reader:
 // in a file that can seek, and in any cut of the reads.
-#include "generator/filter.hpp"
+#include "generator/tool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(Filter, AFileIsLeftJustPastTheFinalCount)
         lagrange::FdSource in(fd);
         lagrange::testing::StringSink out;
         lagrange::testing::StringSink err;
-        EXPECT_EQ(lagrange::generator::filter(in, out, err), 0) << err.text;
+        EXPECT_EQ(lagrange::generator::tool({}, in, out, err), 0) << err.text;
         char rest[64];
         const ssize_t got = read(fd, rest, sizeof rest);
         EXPECT_EQ(std::string(rest, static_cast<std::size_t>(got > 0 ? got : 0)), tail);
@@ -43,7 +43,7 @@ TEST(Filter, WhatFollowsTheFinalCountIsGivenBackInAnyCut)
         lagrange::testing::MemorySource in("1 4 4\n0\nnext", chunk);
         lagrange::testing::StringSink out;
         lagrange::testing::StringSink err;
-        EXPECT_EQ(lagrange::generator::filter(in, out, err), 0);
+        EXPECT_EQ(lagrange::generator::tool({}, in, out, err), 0);
         EXPECT_EQ(in.rest(), "\nnext") << "chunk " << chunk;
     }
 }

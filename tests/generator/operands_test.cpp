@@ -13,11 +13,12 @@
 #include <system_error>
 #include <vector>
 
-#include "common/diagnostics.hpp"
+#include "common/messages.hpp"
 #include "generator/files.hpp"
 #include "generator/tool.hpp"
 #include "support/harness.hpp"
 #include "support/memory_ends.hpp"
+#include "support/usage.hpp"
 
 namespace {
 
@@ -371,14 +372,14 @@ TEST(Operands, OptionsAreReadBeforeAnyFileIsOpened)
     }
 }
 
-TEST(Help, NamesTheOperandsAndEndsWithAnExampleAndWhereToReadMore)
+// The usage line names each option lagrange takes and no other, so that
+// an option added to the table, or dropped from it, shows in --help.
+TEST(Help, TheUsageLineNamesEachOptionTakenAndNoOther)
 {
     Files files = standard_files();
     const Result help = run_with(files, {"--help"});
-    EXPECT_TRUE(help.out.starts_with("usage: lagrange [--help | --version] [FILE]...\n"))
-        << help.out;
-    EXPECT_TRUE(help.out.ends_with("\nExample (prints 9): printf '2  1 3  2 5  0' | lagrange | "
-                                   "lagrange-run 4\nSee lagrange(1).\n"))
+    EXPECT_EQ(lagrange::testing::options_named(help.out),
+              lagrange::testing::options_taken(lagrange::generator::options()))
         << help.out;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -12,8 +13,8 @@
 #include <vector>
 
 #include "common/output.hpp"
-#include "generator/filter.hpp"
 #include "generator/program.hpp"
+#include "generator/tool.hpp"
 #include "support/cases.hpp"
 #include "support/failing_sinks.hpp"
 #include "support/files.hpp"
@@ -244,26 +245,41 @@ TEST(Input, ACaseLongerThanTheFirstRoomKeepsEveryPoint)
     }
 }
 
-TEST(Output, AFailedWriteIsReportedNotHidden)
+// A failed write is reported first, as it fails first, and a fault of the
+// input after it: whether the fault is found before the write (its token
+// ends within what was read) or after it (the reader flushes the finished
+// programs, then reads on to the token's end). The run ends with the case
+// being read when the write failed.
+TEST(Output, AFailedWriteComesBeforeTheFaultOfTheInput)
 {
-    lagrange::testing::MemorySource in("2 1 3 2 5 0");
-    lagrange::testing::FullDiskSink out;
-    lagrange::testing::StringSink err;
-    EXPECT_EQ(lagrange::generator::filter(in, out, err), 1);
-    EXPECT_EQ(err.text, "lagrange: write error: No space left on device\n");
-}
-
-// The space after "x" ends the token without another read, so the first
-// write is the one that hands over the finished program after the fault.
-TEST(Output, AFailedWriteAfterBadInputIsReportedToo)
-{
-    lagrange::testing::MemorySource in("1 0 0 x ");
-    lagrange::testing::FullDiskSink out;
-    lagrange::testing::StringSink err;
-    EXPECT_EQ(lagrange::generator::filter(in, out, err), 1);
-    EXPECT_EQ(err.text, "lagrange: write error: No space left on device\n"
-                        "lagrange: line 1: expected the count of case 2, found 'x', which is not "
-                        "an integer\n");
+    const std::size_t whole = std::numeric_limits<std::size_t>::max();
+    const std::string no_space = "lagrange: write error: No space left on device\n";
+    const std::string bad_y_of_case_2 = "lagrange: line 2: expected y of point 1 of 2 in case 2, "
+                                        "found 'x', which is not an integer\n";
+    const struct {
+        std::string_view input;
+        std::size_t chunk;
+        std::string err;
+    } cases[] = {
+        {"2 1 3 2 5 0", whole, no_space},
+        {"1 0 1\n2 1 x", whole, no_space + bad_y_of_case_2},
+        {"1 0 1\n2 1 x\n", whole, no_space + bad_y_of_case_2},
+        {"1 0 0 x ", whole,
+         no_space + "lagrange: line 1: expected the count of case 2, found 'x', which is not an "
+                    "integer\n"},
+        // Each read is one line; the write fails as case 2 begins.
+        {"1 0 1\n2 1 3\n2 x\n0", 6,
+         no_space + "lagrange: line 3: expected y of point 2 of 2 in case 2, found 'x', which is "
+                    "not an integer\n"},
+        {"1 0 1\n1 0 2\n1 0 x\n0", 6, no_space},
+    };
+    for (const auto& c : cases) {
+        lagrange::testing::MemorySource in(c.input, c.chunk);
+        lagrange::testing::FullDiskSink out;
+        lagrange::testing::StringSink err;
+        EXPECT_EQ(lagrange::generator::tool({}, in, out, err), 1) << c.input;
+        EXPECT_EQ(err.text, c.err) << c.input;
+    }
 }
 
 // The points (i, i * i - 7) for i from -n/2, so that some x and y are
@@ -328,18 +344,18 @@ TEST(Output, FinishedProgramsLeaveBeforeTheReaderWaits)
     lagrange::testing::StringSink out;
     lagrange::testing::StringSink err;
     Conversation in(out.text);
-    EXPECT_EQ(lagrange::generator::filter(in, out, err), 0) << err.text;
+    EXPECT_EQ(lagrange::generator::tool({}, in, out, err), 0) << err.text;
     EXPECT_EQ(err.text, "");
 }
 
 // Whatever is wrong with an argument, the message names it as given.
-TEST(CommandLine, EveryUnknownArgumentIsNamed)
+TEST(CommandLine, EveryUnknownOptionIsNamed)
 {
     for (std::string_view wrong : {"-h", "--helpme", "--version=2", "-1", "---"}) {
         auto result = run_tool("2 1 3 2 5 0", {wrong});
         EXPECT_EQ(result.status, 2) << wrong;
         EXPECT_EQ(result.out, "") << wrong;
-        EXPECT_EQ(result.err, "lagrange: unknown argument '" + std::string(wrong) +
+        EXPECT_EQ(result.err, "lagrange: unknown option '" + std::string(wrong) +
                                   "'\nTry 'lagrange --help' for more information.\n");
     }
 }

@@ -8,9 +8,11 @@
 #include "common/quote.hpp"
 #include "machine/command_line.hpp"
 #include "support/harness.hpp"
+#include "support/usage.hpp"
 
 namespace {
 
+using lagrange::Request;
 using lagrange::machine::CommandLine;
 using lagrange::machine::DomainKind;
 using lagrange::machine::parse_command_line;
@@ -34,12 +36,13 @@ TEST(CommandLine, ReadsTheDomainAndTheXValues)
         {{"-3", "--domain=float", "-.5"}, DomainKind::floating, {"-3", "-.5"}},
         {{"--", "--domain=float"}, DomainKind::rational, {"--domain=float"}},
         {{"--domain=integer", "--domain=rational", "1/2"}, DomainKind::rational, {"1/2"}},
+        {{"-", "-1/2", "--domain", "float"}, DomainKind::floating, {"-", "-1/2"}},
     };
     for (const Row& row : rows) {
         CommandLine line = parse_command_line(row.args);
-        EXPECT_EQ(line.action, CommandLine::Action::run) << line.error;
-        EXPECT_EQ(line.domain, row.domain);
-        EXPECT_EQ(line.xs, row.xs);
+        EXPECT_EQ(line.request, Request::run) << line.mistake;
+        EXPECT_EQ(line.settings.domain, row.domain);
+        EXPECT_EQ(line.operands, row.xs);
     }
 }
 
@@ -55,7 +58,10 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
         {{"-h"}, "unknown option '-h'"},
         {{"--domain=complex", "1"}, "unknown domain 'complex': rational, integer or float"},
-        {{"1", "--domain"}, "option '--domain' needs a domain"},
+        {{"1", "--domain"}, "option '--domain' needs a value"},
+        {{"--domain=float=x", "1"}, "unknown domain 'float=x': rational, integer or float"},
+        {{"--domains=float", "1"}, "unknown option '--domains=float'"},
+        {{"--domain", "--", "1"}, "unknown domain '--': rational, integer or float"},
         {{"1/0"}, "X '1/0' has a zero denominator"},
         {{"x"}, "malformed X 'x' for the rational domain" + kStandardInput},
         {{"1.5.2"}, "malformed X '1.5.2' for the rational domain"},
@@ -100,6 +106,16 @@ TEST(CommandLine, HelpListsEveryDomain)
     const auto help = run_programs("", {"--help"});
     for (const std::string domain : {"rational", "integer", "float"})
         EXPECT_NE(help.out.find("\n  " + domain + " "), std::string::npos) << domain;
+}
+
+// The usage line names each option lagrange-run takes and no other, so
+// that an option added to the table, or dropped from it, shows in --help.
+TEST(Help, TheUsageLineNamesEachOptionTakenAndNoOther)
+{
+    const auto help = run_programs("", {"--help"});
+    EXPECT_EQ(lagrange::testing::options_named(help.out),
+              lagrange::testing::options_taken(lagrange::machine::options()))
+        << help.out;
 }
 
 } // namespace

@@ -195,14 +195,18 @@ TEST(Table, WritesOneRowPerXAndAnEmptyLineBetweenPrograms)
     });
 }
 
-TEST(Layouts, TheLastOfTableAndTraceCounts)
+TEST(Layouts, TableAndTraceGoOneAtATime)
 {
     const std::string program = "NUM 1\nADD\nEND\n\n";
+    const std::string both = "lagrange-run: --table and --trace cannot be given together\n"
+                             "Try 'lagrange-run --help' for more information.\n";
     check({
-        {"table after trace", program, {"--trace", "2", "--table"}, "2 3\n", "", 0},
-        {"trace after table",
+        {"trace, then table", program, {"--trace", "2", "--table"}, "", both, 2},
+        {"table, then trace", program, {"--table", "--trace", "2"}, "", both, 2},
+        {"table alone", program, {"--table", "2"}, "2 3\n", "", 0},
+        {"trace alone",
          program,
-         {"--table", "--trace", "2"},
+         {"--trace", "2"},
          "X = 2\n1 NUM 1 | 2 1\n2 ADD | 3\n3 END | 3\n3\n",
          "",
          0},
