@@ -130,15 +130,15 @@ void reserve_for(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b)
     }
 }
 
-void keep_in_step(mpz_ptr x)
+void trim_storage(mpz_ptr x)
 {
     shrink_to(x, 2 * limbs(x) + kKeptLimbs);
 }
 
-void keep_in_step(mpq_ptr x)
+void trim_storage(mpq_ptr x)
 {
-    keep_in_step(mpq_numref(x));
-    keep_in_step(mpq_denref(x));
+    trim_storage(mpq_numref(x));
+    trim_storage(mpq_denref(x));
 }
 
 void release(mpz_ptr x)

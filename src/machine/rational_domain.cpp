@@ -122,40 +122,40 @@ std::optional<RationalDomain::Value> RationalDomain::parse(std::string_view text
         return std::nullopt;
     Value v;
     v.big = std::move(*exact);
-    v.wide = true;
-    settle(v);
+    v.is_big = true;
+    move_to_words_if_fits(v);
     return v;
 }
 
 void RationalDomain::negate(Value& a)
 {
-    if (!a.wide && a.words.num != std::numeric_limits<std::int64_t>::min()) {
+    if (!a.is_big && a.words.num != std::numeric_limits<std::int64_t>::min()) {
         a.words.num = -a.words.num;
         return;
     }
-    if (!a.wide) {
+    if (!a.is_big) {
         RationalTraits::widen(a.big.get(), a.words);
-        a.wide = true;
+        a.is_big = true;
     }
     mpq_neg(a.big.get(), a.big.get());
-    settle(a);
+    move_to_words_if_fits(a);
 }
 
 void RationalDomain::add(Value& a, Value& b)
 {
-    if (a.is_big() || b.is_big() || !add_words(a.words, b.words.num, b.words.den))
+    if (a.is_big || b.is_big || !add_words(a.words, b.words.num, b.words.den))
         in_gmp(a, b, exact::Step::add);
 }
 
 void RationalDomain::subtract(Value& a, Value& b)
 {
-    if (a.is_big() || b.is_big() || !add_words(a.words, -Wide{b.words.num}, b.words.den))
+    if (a.is_big || b.is_big || !add_words(a.words, -Wide{b.words.num}, b.words.den))
         in_gmp(a, b, exact::Step::subtract);
 }
 
 void RationalDomain::multiply(Value& a, Value& b)
 {
-    if (a.is_big() || b.is_big() ||
+    if (a.is_big || b.is_big ||
         !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0), magnitude_of(a.words.num),
                         a.words.den, magnitude_of(b.words.num), b.words.den))
         in_gmp(a, b, exact::Step::multiply);
@@ -163,10 +163,10 @@ void RationalDomain::multiply(Value& a, Value& b)
 
 bool RationalDomain::divide(Value& a, Value& b)
 {
-    if (b.is_big() ? mpq_sgn(b.big.get()) == 0 : b.words.num == 0)
+    if (b.is_big ? mpq_sgn(b.big.get()) == 0 : b.words.num == 0)
         return false;
     // a times the reciprocal of b, whose terms are b's own, swapped.
-    if (a.is_big() || b.is_big() ||
+    if (a.is_big || b.is_big ||
         !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0), magnitude_of(a.words.num),
                         a.words.den, b.words.den, magnitude_of(b.words.num)))
         in_gmp(a, b, exact::Step::divide);

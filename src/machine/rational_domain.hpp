@@ -1,6 +1,6 @@
 // The rational domain: exact fractions in lowest terms. A value is held in
 // two machine words while its numerator fits in 64 signed bits and its
-// denominator in 64 unsigned ones, and in GMP beyond (run/exact.hpp).
+// denominator in 64 unsigned ones, and in GMP beyond (machine/exact.hpp).
 #pragma once
 
 #include <gmp.h>
@@ -37,7 +37,7 @@ struct RationalTraits {
 
 class RationalDomain : public exact::Domain<RationalTraits> {
 public:
-    // X as written on the command line, exactly (run/x_text.hpp).
+    // X as written on the command line, exactly (machine/x_text.hpp).
     static std::optional<Value> parse(std::string_view text);
 
     static void negate(Value& a);

@@ -73,7 +73,7 @@ TEST(GmpMemory, ARefusedRequestLeavesRationalValuesWhole)
     for (const auto& row : rows) {
         const auto a = RationalDomain::parse(row.x);
         const auto b = RationalDomain::parse(row.y);
-        ASSERT_TRUE(a && b && a->is_big() && b->is_big()) << row.what;
+        ASSERT_TRUE(a && b && a->is_big && b->is_big) << row.what;
         for (int op = 0; op < 4; ++op) {
             EXPECT_TRUE(refuse_each_request([&] {
                 RationalDomain domain;
