@@ -17,6 +17,19 @@ static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's si and ui calls take 
 __extension__ using Wide = __int128;
 __extension__ using UWide = unsigned __int128;
 
+// w in lowest terms: a value is reduced only when a step would leave the
+// words otherwise, and before it is printed or goes to GMP.
+RationalWords lowest_terms(RationalWords w)
+{
+    const std::uint64_t magnitude = magnitude_of(w.num);
+    const std::uint64_t g = std::gcd(magnitude, w.den); // w.den when w.num is 0
+    if (g == 1)
+        return w;
+    // g > 1 divides the magnitude, so the quotient is at most 2^62.
+    const auto reduced = static_cast<std::int64_t>(magnitude / g);
+    return {w.num < 0 ? -reduced : reduced, w.den / g};
+}
+
 // A word-sized result, if its parts fit: zero always as 0/1.
 bool fit(RationalWords& to, Wide num, UWide den)
 {
@@ -69,6 +82,8 @@ bool add_words(RationalWords& a, Wide n, std::uint64_t d)
     if (e == 1)
         return fit(a, m * d + n, d);
     const std::uint64_t g = std::gcd(e, d);
+    // Each product is under 2^127, so a sum past the 128 bits is past what
+    // words hold anyway: the check keeps it from overflowing.
     Wide sum;
     if (__builtin_add_overflow(m * (d / g), n * (e / g), &sum))
         return false;
@@ -77,6 +92,61 @@ bool add_words(RationalWords& a, Wide n, std::uint64_t d)
     const UWide size = sum < 0 ? 0 - static_cast<UWide>(sum) : static_cast<UWide>(sum);
     const std::uint64_t common = std::gcd(static_cast<std::uint64_t>(size % g), g);
     return fit(a, common == 1 ? sum : sum / common, UWide{e / g} * (d / common));
+}
+
+// The plain steps: the fraction's terms as the arithmetic gives them,
+// without reducing, when they fit. A value is reduced only when a step
+// would leave the words otherwise, and before it is printed or goes to GMP.
+
+// a * n/d.
+bool multiply_plain(RationalWords& a, std::int64_t n, std::uint64_t d)
+{
+    std::int64_t num;
+    std::uint64_t den;
+    if (__builtin_mul_overflow(a.num, n, &num) || __builtin_mul_overflow(a.den, d, &den))
+        return false;
+    a = {num, den};
+    return true;
+}
+
+// a + n/d: over the shared denominator, or over the product of the two.
+bool add_plain(RationalWords& a, std::int64_t n, std::uint64_t d)
+{
+    std::int64_t num;
+    if (a.den == d)
+        return !__builtin_add_overflow(a.num, n, &num) && (a.num = num, true);
+    std::int64_t x;
+    std::int64_t y;
+    std::uint64_t den;
+    if (__builtin_mul_overflow(a.num, d, &x) || __builtin_mul_overflow(n, a.den, &y) ||
+        __builtin_add_overflow(x, y, &num) || __builtin_mul_overflow(a.den, d, &den))
+        return false;
+    a = {num, den};
+    return true;
+}
+
+// a * n/d in words: plainly, or else in lowest terms.
+bool multiply_words_or_reduced(RationalWords& a, std::int64_t n, std::uint64_t d)
+{
+    if (multiply_plain(a, n, d))
+        return true;
+    a = lowest_terms(a);
+    const RationalWords b = lowest_terms({n, d});
+    return multiply_words(a, (a.num < 0) != (b.num < 0), magnitude_of(a.num), a.den,
+                          magnitude_of(b.num), b.den);
+}
+
+// a + b, or a - b when `negate`, in words: plainly, or else in lowest terms.
+bool add_words_or_reduced(RationalWords& a, const RationalWords& b, bool negate)
+{
+    const bool plain_fits =
+        negate ? b.num != std::numeric_limits<std::int64_t>::min() && add_plain(a, -b.num, b.den)
+               : add_plain(a, b.num, b.den);
+    if (plain_fits)
+        return true;
+    a = lowest_terms(a);
+    const RationalWords r = lowest_terms(b);
+    return add_words(a, negate ? -Wide{r.num} : Wide{r.num}, r.den);
 }
 
 } // namespace
@@ -91,8 +161,9 @@ void RationalTraits::set_digits(mpq_ptr to, std::string_view digits, bool negati
 
 void RationalTraits::widen(mpq_ptr to, const Words& w)
 {
-    mpz_set_si(mpq_numref(to), w.num);
-    mpz_set_ui(mpq_denref(to), w.den);
+    const Words reduced = lowest_terms(w);
+    mpz_set_si(mpq_numref(to), reduced.num);
+    mpz_set_ui(mpq_denref(to), reduced.den);
 }
 
 bool RationalTraits::narrow(Words& to, mpq_srcptr from)
@@ -104,8 +175,9 @@ bool RationalTraits::narrow(Words& to, mpq_srcptr from)
     return true;
 }
 
-char* RationalTraits::print_words(char* at, const Words& w)
+char* RationalTraits::print_words(char* at, const Words& plain)
 {
+    const Words w = lowest_terms(plain);
     char* const limit = at + kWordsRoom;
     at = std::to_chars(at, limit, w.num).ptr;
     if (w.den != 1) {
@@ -143,21 +215,19 @@ void RationalDomain::negate(Value& a)
 
 void RationalDomain::add(Value& a, Value& b)
 {
-    if (a.is_big || b.is_big || !add_words(a.words, b.words.num, b.words.den))
+    if (a.is_big || b.is_big || !add_words_or_reduced(a.words, b.words, false))
         in_gmp(a, b, exact::Step::add);
 }
 
 void RationalDomain::subtract(Value& a, Value& b)
 {
-    if (a.is_big || b.is_big || !add_words(a.words, -Wide{b.words.num}, b.words.den))
+    if (a.is_big || b.is_big || !add_words_or_reduced(a.words, b.words, true))
         in_gmp(a, b, exact::Step::subtract);
 }
 
 void RationalDomain::multiply(Value& a, Value& b)
 {
-    if (a.is_big || b.is_big ||
-        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0), magnitude_of(a.words.num),
-                        a.words.den, magnitude_of(b.words.num), b.words.den))
+    if (a.is_big || b.is_big || !multiply_words_or_reduced(a.words, b.words.num, b.words.den))
         in_gmp(a, b, exact::Step::multiply);
 }
 
@@ -165,10 +235,14 @@ bool RationalDomain::divide(Value& a, Value& b)
 {
     if (b.is_big ? mpq_sgn(b.big.get()) == 0 : b.words.num == 0)
         return false;
-    // a times the reciprocal of b, whose terms are b's own, swapped.
+    // a times the reciprocal of b, whose terms are b's own, swapped, with
+    // the sign on the numerator.
     if (a.is_big || b.is_big ||
-        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0), magnitude_of(a.words.num),
-                        a.words.den, b.words.den, magnitude_of(b.words.num)))
+        b.words.den > std::uint64_t{std::numeric_limits<std::int64_t>::max()} ||
+        !multiply_words_or_reduced(a.words,
+                                   b.words.num < 0 ? -static_cast<std::int64_t>(b.words.den)
+                                                   : static_cast<std::int64_t>(b.words.den),
+                                   magnitude_of(b.words.num)))
         in_gmp(a, b, exact::Step::divide);
     return true;
 }

@@ -1,6 +1,9 @@
-// The rational domain: exact fractions in lowest terms. A value is held in
-// two machine words while its numerator fits in 64 signed bits and its
-// denominator in 64 unsigned ones, and in GMP beyond (machine/exact.hpp).
+// The rational domain: exact fractions, printed in lowest terms. A value is
+// held in two machine words while its numerator fits in 64 signed bits and
+// its denominator in 64 unsigned ones, and in GMP beyond (machine/exact.hpp).
+// In words a fraction is reduced only when a step would leave the words
+// otherwise, and before it is printed or goes to GMP, which holds every
+// fraction in lowest terms.
 #pragma once
 
 #include <gmp.h>
@@ -17,7 +20,7 @@ namespace lagrange::machine {
 
 struct RationalWords {
     std::int64_t num = 0;
-    std::uint64_t den = 1; // never 0; 1 for an integer and for zero
+    std::uint64_t den = 1; // never 0; not always in lowest terms with num
 };
 
 // How words and GMP fractions meet (see exact::Domain).
