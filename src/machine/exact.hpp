@@ -39,6 +39,14 @@ void step(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b);
 void reserve_for(Step step, mpz_ptr into, mpz_srcptr a, mpz_srcptr b);
 void reserve_for(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b);
 
+// A NUM operand's decimal digits, with its sign, as an integer or fraction.
+void set_digits(mpz_ptr to, std::string_view digits, bool negative);
+void set_digits(mpq_ptr to, std::string_view digits, bool negative);
+
+// -x, in place.
+void negate(mpz_ptr x);
+void negate(mpq_ptr x);
+
 // How many limbs x has room for.
 std::size_t room_of(mpz_srcptr x);
 std::size_t room_of(mpq_srcptr x);
@@ -64,8 +72,8 @@ struct Value {
 
 // The word-or-GMP handling of a domain whose Traits say how words and GMP
 // numbers meet: widen() puts words into a GMP number, narrow() takes one
-// back into words if they hold it, from_word() and set_digits() read a NUM
-// operand, and print_words() writes words into kWordsRoom bytes.
+// back into words if they hold it, from_word() reads a NUM operand that
+// fits a word, and print_words() writes words into kWordsRoom bytes.
 template <class Traits>
 class Domain {
 public:
@@ -81,7 +89,7 @@ public:
                 literal.negative ? 0 - literal.magnitude : literal.magnitude));
             literal_.is_big = false;
         } else {
-            Traits::set_digits(literal_.big.get(), literal.digits(), literal.negative);
+            exact::set_digits(literal_.big.get(), literal.digits(), literal.negative);
             literal_.is_big = true;
         }
     }
@@ -155,6 +163,17 @@ protected:
         if (b.is_big || take_b)
             release(b.big.get());
         b.is_big = false;
+        move_to_words_if_fits(a);
+    }
+
+    // -a, for a value in GMP or one that leaves the words.
+    static void negate_in_gmp(Value& a)
+    {
+        if (!a.is_big) {
+            Traits::widen(a.big.get(), a.words);
+            a.is_big = true;
+        }
+        exact::negate(a.big.get());
         move_to_words_if_fits(a);
     }
 

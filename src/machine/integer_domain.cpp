@@ -2,20 +2,12 @@
 
 #include <charconv>
 #include <limits>
-#include <string>
 
 #include "machine/x_text.hpp"
 
 namespace lagrange::machine {
 
 static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's si calls take the words");
-
-void IntegerTraits::set_digits(mpz_ptr to, std::string_view digits, bool negative)
-{
-    mpz_set_str(to, std::string(digits).c_str(), 10);
-    if (negative)
-        mpz_neg(to, to);
-}
 
 void IntegerTraits::widen(mpz_ptr to, Words w)
 {
@@ -45,16 +37,6 @@ std::optional<IntegerDomain::Value> IntegerDomain::parse(std::string_view text)
     v.is_big = true;
     move_to_words_if_fits(v);
     return v;
-}
-
-void IntegerDomain::negate_in_gmp(Value& a)
-{
-    if (!a.is_big) {
-        IntegerTraits::widen(a.big.get(), a.words);
-        a.is_big = true;
-    }
-    mpz_neg(a.big.get(), a.big.get());
-    move_to_words_if_fits(a);
 }
 
 bool IntegerDomain::divide(Value& a, Value& b)

@@ -23,7 +23,6 @@ struct IntegerTraits {
     static constexpr std::size_t kWordsRoom = 20; // "-9223372036854775808"
 
     static Words from_word(std::int64_t v) { return v; }
-    static void set_digits(mpz_ptr to, std::string_view digits, bool negative);
     static void set(mpz_ptr to, mpz_srcptr from) { mpz_set(to, from); }
     static void widen(mpz_ptr to, Words w);
     static bool narrow(Words& to, mpz_srcptr from);
@@ -75,8 +74,6 @@ public:
     // the step, may give up its storage to it.
 
 private:
-    static void negate_in_gmp(Value& a);
-
     // The step in a word, with `overflows` telling whether the word holds
     // its result; in GMP otherwise.
     template <class Overflows>

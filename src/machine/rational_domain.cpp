@@ -3,7 +3,6 @@
 #include <charconv>
 #include <limits>
 #include <numeric>
-#include <string>
 
 #include "common/numbers.hpp"
 #include "machine/x_text.hpp"
@@ -151,14 +150,6 @@ bool add_words_or_reduced(RationalWords& a, const RationalWords& b, bool negate)
 
 } // namespace
 
-void RationalTraits::set_digits(mpq_ptr to, std::string_view digits, bool negative)
-{
-    mpz_set_str(mpq_numref(to), std::string(digits).c_str(), 10);
-    if (negative)
-        mpz_neg(mpq_numref(to), mpq_numref(to));
-    mpz_set_ui(mpq_denref(to), 1);
-}
-
 void RationalTraits::widen(mpq_ptr to, const Words& w)
 {
     const Words reduced = lowest_terms(w);
@@ -205,12 +196,7 @@ void RationalDomain::negate(Value& a)
         a.words.num = -a.words.num;
         return;
     }
-    if (!a.is_big) {
-        RationalTraits::widen(a.big.get(), a.words);
-        a.is_big = true;
-    }
-    mpq_neg(a.big.get(), a.big.get());
-    move_to_words_if_fits(a);
+    negate_in_gmp(a);
 }
 
 void RationalDomain::add(Value& a, Value& b)

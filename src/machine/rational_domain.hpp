@@ -31,7 +31,6 @@ struct RationalTraits {
     static constexpr std::size_t kWordsRoom = 2 * 20 + 2; // "-9223372036854775808/..."
 
     static Words from_word(std::int64_t v) { return {v, 1}; }
-    static void set_digits(mpq_ptr to, std::string_view digits, bool negative);
     static void set(mpq_ptr to, mpq_srcptr from) { mpq_set(to, from); }
     static void widen(mpq_ptr to, const Words& w);
     static bool narrow(Words& to, mpq_srcptr from);
