@@ -164,11 +164,11 @@ def further_x(per_line, domain):
 # measured with a little room), so that it cannot slip back.
 MACHINE_ROWS = (
     ("lagrange-run --domain=float 7, per line", lambda f: f["float", ONE_X], 20, 34),
-    ("lagrange-run --domain=integer 7, per line", lambda f: f["integer", ONE_X], 25, 44),
-    ("lagrange-run 7 (rational), per line", lambda f: f["rational", ONE_X], 30, 76),
-    ("lagrange-run 1/3 (rational), per line", lambda f: f["rational", "1/3"], 45, 94),
+    ("lagrange-run --domain=integer 7, per line", lambda f: f["integer", ONE_X], 25, 42),
+    ("lagrange-run 7 (rational), per line", lambda f: f["rational", ONE_X], 30, 68),
+    ("lagrange-run 1/3 (rational), per line", lambda f: f["rational", "1/3"], 45, 86),
     ("each further X, float, per line and X", lambda f: further_x(f, "float"), 6, 10),
-    ("each further X, rational, per line and X", lambda f: further_x(f, "rational"), 20, 47),
+    ("each further X, rational, per line and X", lambda f: further_x(f, "rational"), 20, 40),
 )
 
 
@@ -180,8 +180,11 @@ def machine_table(per_line):
         value = figure(per_line)
         state = "met" if value <= target else "not yet"
         print(f"{name:44} {value:9.1f} {target:7} {bound:8}  target {state}")
-        checks.append((f"{name}: at most {min(target, bound) if value <= target else bound} "
-                       f"instructions (target {target})", value <= max(target, bound)))
+        if value <= target:
+            checks.append((f"{name}: at most {target} instructions", True))
+        else:
+            checks.append((f"{name}: held to at most {bound} instructions while its target, "
+                           f"{target}, is out of reach", value <= bound))
     return checks
 
 

@@ -41,9 +41,9 @@ bool fit(RationalWords& to, Wide num, UWide den)
     return true;
 }
 
-// n1/d1 * n2/d2 with both in lowest terms: each numerator shares no factor
-// with its own denominator, so dividing out the two cross factors leaves
-// the product in lowest terms.
+// n1/d1 * n2/d2 with the two cross factors divided out: exact, and in
+// lowest terms when both are, as each numerator then shares no factor with
+// its own denominator.
 bool multiply_words(RationalWords& to, bool negative, std::uint64_t n1, std::uint64_t d1,
                     std::uint64_t n2, std::uint64_t d2)
 {
@@ -67,9 +67,10 @@ bool multiply_words(RationalWords& to, bool negative, std::uint64_t n1, std::uin
     return true;
 }
 
-// a + b for b = n/d, both in lowest terms, the way that keeps the products
-// small: over the gcd g of the denominators, then dividing out what the sum
-// shares with g, the only factor it can share with the new denominator.
+// a + b for b = n/d, the way that keeps the products small: over the gcd g
+// of the denominators, then dividing out what the sum shares with g, the
+// only factor it can share with the new denominator when both are in
+// lowest terms; the sum is exact, and in lowest terms then, either way.
 bool add_words(RationalWords& a, Wide n, std::uint64_t d)
 {
     const Wide m = a.num;
@@ -124,7 +125,9 @@ bool add_plain(RationalWords& a, std::int64_t n, std::uint64_t d)
     return true;
 }
 
-// a * n/d in words: plainly, or else in lowest terms.
+// a * n/d in words: plainly, or else in lowest terms. (Dividing out the
+// cross factors before reducing saves nothing here: the products that do
+// not fit plainly seldom fit with the cross factors alone divided out.)
 bool multiply_words_or_reduced(RationalWords& a, std::int64_t n, std::uint64_t d)
 {
     if (multiply_plain(a, n, d))
@@ -135,13 +138,14 @@ bool multiply_words_or_reduced(RationalWords& a, std::int64_t n, std::uint64_t d
                           magnitude_of(b.num), b.den);
 }
 
-// a + b, or a - b when `negate`, in words: plainly, or else in lowest terms.
+// a + b, or a - b when `negate`, in words: plainly, then over the gcd of
+// the denominators, then once more with both in lowest terms.
 bool add_words_or_reduced(RationalWords& a, const RationalWords& b, bool negate)
 {
     const bool plain_fits =
         negate ? b.num != std::numeric_limits<std::int64_t>::min() && add_plain(a, -b.num, b.den)
                : add_plain(a, b.num, b.den);
-    if (plain_fits)
+    if (plain_fits || add_words(a, negate ? -Wide{b.num} : Wide{b.num}, b.den))
         return true;
     a = lowest_terms(a);
     const RationalWords r = lowest_terms(b);
