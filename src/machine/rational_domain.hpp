@@ -34,7 +34,7 @@ struct RationalTraits {
     static void set(mpq_ptr to, mpq_srcptr from) { mpq_set(to, from); }
     static void widen(mpq_ptr to, const Words& w);
     static bool narrow(Words& to, mpq_srcptr from);
-    static char* print_words(char* at, const Words& w);
+    static char* print_words(char* at, const Words& plain);
 };
 
 class RationalDomain : public exact::Domain<RationalTraits> {

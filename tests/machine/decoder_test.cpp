@@ -150,7 +150,7 @@ TEST(Decoders, RandomOperandsReadAlike)
         while (static_cast<int>(operand.size()) < digits)
             operand += static_cast<char>('0' + random() % 10);
         if (random() % 2)
-            operand = "-" + operand;
+            operand.insert(0, 1, '-');
         if (agree("NUM " + operand))
             ++taken;
         else
