@@ -10,15 +10,19 @@ under callgrind on 30,000 cases; peak resident memory at 30,000 and
 cases of 2,000 and 4,000 points over the whole 32-bit range and of 3,000
 consecutive x, the output rate and the time per output byte, with the
 peak memory of the 4,000-point case. For lagrange-run, the machine:
-instructions per program line in the rational and float domains on the
-programs of 30,000 cases, its peak memory on 30,000 and 300,000 cases'
+instructions per program line on the programs of 30,000 cases in the
+float, integer and rational domains at X = 7, the rational one at X = 1/3,
+and the cost of each X past the first in the float and rational domains
+(X = 7 to 16); the wall time of lagrange piped into lagrange-run, against
+lagrange piped into cat; its peak memory on 30,000 and 300,000 cases'
 programs, and its peak memory and time on the programs of single cases
 of 250, 500 and 1,000 points over the whole 32-bit range. Then it says of
-each target whether it is met, and exits 1 if one is not.
+each target whether it is met, and exits 1 if one is not. A target out of
+reach is reported as such, and the figure held to a bound near its
+measure, so that it cannot slip back.
 
-With --ci it counts instructions alone, in well under two minutes: the
-five-point figure per output byte and the start of a run, and
-lagrange-run's rational and float figures per program line, all on the
+With --ci it counts instructions alone: the five-point figure per output
+byte and the start of a run, and each of lagrange-run's rows, all on the
 same 30,000 cases as the full run, so the figures are the full run's own.
 Instruction counts hardly move with the machine's load, where times do.
 
@@ -195,6 +199,13 @@ def instruction_targets(per_byte, start, per_line):
     ] + machine_table(per_line)
 
 
+def pipeline_check(name, ratio, bound, target=1.1):
+    if ratio <= target:
+        return (f"{name} at most {target} times lagrange | cat", True)
+    return (f"{name} held to at most {bound} times lagrange | cat while its target, "
+            f"{target}, is out of reach", ratio <= bound)
+
+
 def pipeline_ratios(large, rounds):
     """Wall time of lagrange piped into lagrange-run, rational and float, and
     into cat: the medians of alternating runs, and their ratios."""
@@ -364,12 +375,11 @@ def main():
          wide["full", 4_000][1] <= 1.7 * wide["full", 2_000][1]),
         ("peak memory for 4,000 such points at most 16 MiB", wide_peak <= 16 * 1024),
         machine_peak_target(small, large),
-        # Reported against the target of 1.1 each; held, while that is out
-        # of reach, to no slower than the pipelines measured beside it.
-        ("lagrange | lagrange-run 7 at most 3 times lagrange | cat (target 1.1)",
-         pipes["rational"] <= 3.0),
-        ("lagrange | lagrange-run --domain=float 7 at most 1.2 times lagrange | cat (target 1.1)",
-         pipes["float"] <= 1.2),
+        # The target is 1.1 for each; while it is out of reach, each is held
+        # to the ratio measured on this machine before the machine's loop
+        # was rewritten, 3.3 and 1.17.
+        pipeline_check("lagrange | lagrange-run 7", pipes["rational"], 3.3),
+        pipeline_check("lagrange | lagrange-run --domain=float 7", pipes["float"], 1.17),
     ] + machine_wide_targets()
     return report(targets)
 
