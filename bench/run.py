@@ -294,7 +294,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=7, help="timed runs of each program")
     parser.add_argument("--ci", action="store_true",
-                        help="check the instruction-count targets alone, in under two minutes")
+                        help="check the instruction-count targets alone")
     args = parser.parse_args()
     for tool in ("cmake", "valgrind") + (() if args.ci else ("/usr/bin/time",)):
         if not shutil.which(tool):
