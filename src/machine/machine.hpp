@@ -450,7 +450,7 @@ private:
     }
 
     // The values at `depth` are no longer used.
-    void discard_level(std::size_t depth)
+    [[gnu::always_inline]] void discard_level(std::size_t depth)
     {
         for (Value& v : std::span(level(depth), width_))
             Domain::discard(v);

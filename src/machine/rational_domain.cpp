@@ -194,15 +194,6 @@ std::optional<RationalDomain::Value> RationalDomain::parse(std::string_view text
     return v;
 }
 
-void RationalDomain::negate(Value& a)
-{
-    if (!a.is_big && a.words.num != std::numeric_limits<std::int64_t>::min()) {
-        a.words.num = -a.words.num;
-        return;
-    }
-    negate_in_gmp(a);
-}
-
 void RationalDomain::add(Value& a, Value& b)
 {
     if (a.is_big || b.is_big || !add_words_or_reduced(a.words, b.words, false))

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -42,7 +43,14 @@ public:
     // X as written on the command line, exactly (machine/x_text.hpp).
     static std::optional<Value> parse(std::string_view text);
 
-    static void negate(Value& a);
+    static void negate(Value& a)
+    {
+        if (!a.is_big && a.words.num != std::numeric_limits<std::int64_t>::min())
+            a.words.num = -a.words.num;
+        else
+            negate_in_gmp(a);
+    }
+
     void add(Value& a, Value& b);
     void subtract(Value& a, Value& b);
     void multiply(Value& a, Value& b);
