@@ -169,10 +169,10 @@ def further_x(per_line, domain):
 MACHINE_ROWS = (
     ("lagrange-run --domain=float 7, per line", lambda f: f["float", ONE_X], 20, 34),
     ("lagrange-run --domain=integer 7, per line", lambda f: f["integer", ONE_X], 25, 42),
-    ("lagrange-run 7 (rational), per line", lambda f: f["rational", ONE_X], 30, 68),
-    ("lagrange-run 1/3 (rational), per line", lambda f: f["rational", "1/3"], 45, 86),
+    ("lagrange-run 7 (rational), per line", lambda f: f["rational", ONE_X], 30, 65),
+    ("lagrange-run 1/3 (rational), per line", lambda f: f["rational", "1/3"], 45, 83),
     ("each further X, float, per line and X", lambda f: further_x(f, "float"), 6, 10),
-    ("each further X, rational, per line and X", lambda f: further_x(f, "rational"), 20, 40),
+    ("each further X, rational, per line and X", lambda f: further_x(f, "rational"), 20, 38),
 )
 
 
