@@ -10,15 +10,19 @@ under callgrind on 30,000 cases; peak resident memory at 30,000 and
 cases of 2,000 and 4,000 points over the whole 32-bit range and of 3,000
 consecutive x, the output rate and the time per output byte, with the
 peak memory of the 4,000-point case. For lagrange-run, the machine:
-instructions per program line in the rational and float domains on the
-programs of 30,000 cases, its peak memory on 30,000 and 300,000 cases'
+instructions per program line on the programs of 30,000 cases in the
+float, integer and rational domains at X = 7, the rational one at X = 1/3,
+and the cost of each X past the first in the float and rational domains
+(X = 7 to 16); the wall time of lagrange piped into lagrange-run, against
+lagrange piped into cat; its peak memory on 30,000 and 300,000 cases'
 programs, and its peak memory and time on the programs of single cases
 of 250, 500 and 1,000 points over the whole 32-bit range. Then it says of
-each target whether it is met, and exits 1 if one is not.
+each target whether it is met, and exits 1 if one is not. A target out of
+reach is reported as such, and the figure held to a bound near its
+measure, so that it cannot slip back.
 
-With --ci it counts instructions alone, in well under two minutes: the
-five-point figure per output byte and the start of a run, and
-lagrange-run's rational and float figures per program line, all on the
+With --ci it counts instructions alone: the five-point figure per output
+byte and the start of a run, and each of lagrange-run's rows, all on the
 same 30,000 cases as the full run, so the figures are the full run's own.
 Instruction counts hardly move with the machine's load, where times do.
 
@@ -35,6 +39,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -126,7 +131,7 @@ def tool_instructions(small):
 def machine_instructions(small, runs):
     """lagrange-run under callgrind on the programs lagrange writes for the
     five-point workload: instructions per program line for each (domain,
-    X) of `runs`."""
+    X...) of `runs`."""
     programs = OUT / f"{small.stem}.programs"
     if not programs.exists():
         with open(small, "rb") as stdin, open(programs, "wb") as out:
@@ -134,29 +139,96 @@ def machine_instructions(small, runs):
     data = programs.read_bytes()
     lines = data.count(b"\n")
     per_line = {}
-    for domain, x in runs:
-        count = instructions(MACHINE, data, [f"--domain={domain}", x])
-        start = instructions(MACHINE, b"", [f"--domain={domain}", x])
-        per_line[domain, x] = count / lines
-        print(f"lagrange-run --domain={domain} {x}: {count:,} instructions for {lines:,} "
+    for domain, xs in runs:
+        args = [f"--domain={domain}", *xs.split()]
+        count = instructions(MACHINE, data, args)
+        start = instructions(MACHINE, b"", args)
+        per_line[domain, xs] = count / lines
+        print(f"lagrange-run --domain={domain} {xs}: {count:,} instructions for {lines:,} "
               f"program lines, {count / lines:.1f} per line; {(count - start) / lines:.1f} "
               f"leaving out the {start:,} that start and end a run")
     return per_line
 
 
-# The runs of lagrange-run that instruction targets hold; the full run
-# reports two more.
-TARGET_RUNS = (("rational", "7"), ("float", "7"))
+# The runs of lagrange-run that instruction targets hold, each X = 7 alone
+# or with nine more.
+ONE_X = "7"
+TEN_X = "7 8 9 10 11 12 13 14 15 16"
+MACHINE_RUNS = (("float", ONE_X), ("integer", ONE_X), ("rational", ONE_X), ("rational", "1/3"),
+                ("float", TEN_X), ("rational", TEN_X))
+
+
+def further_x(per_line, domain):
+    """Instructions per line and X for each X past the first."""
+    return (per_line[domain, TEN_X] - per_line[domain, ONE_X]) / 9
+
+
+# Each row of lagrange-run's figures: its name, its target, and the bound
+# the benchmark holds it to while the target is out of reach (the figure
+# measured with a little room), so that it cannot slip back.
+MACHINE_ROWS = (
+    ("lagrange-run --domain=float 7, per line", lambda f: f["float", ONE_X], 20, 34),
+    ("lagrange-run --domain=integer 7, per line", lambda f: f["integer", ONE_X], 25, 42),
+    ("lagrange-run 7 (rational), per line", lambda f: f["rational", ONE_X], 30, 65),
+    ("lagrange-run 1/3 (rational), per line", lambda f: f["rational", "1/3"], 45, 83),
+    ("each further X, float, per line and X", lambda f: further_x(f, "float"), 6, 10),
+    ("each further X, rational, per line and X", lambda f: further_x(f, "rational"), 20, 38),
+)
+
+
+def machine_table(per_line):
+    """The rows with their targets, and the checks of their bounds."""
+    print(f"{'':44} {'measured':>9} {'target':>7} {'held to':>8}")
+    checks = []
+    for name, figure, target, bound in MACHINE_ROWS:
+        value = figure(per_line)
+        state = "met" if value <= target else "not yet"
+        print(f"{name:44} {value:9.1f} {target:7} {bound:8}  target {state}")
+        if value <= target:
+            checks.append((f"{name}: at most {target} instructions", True))
+        else:
+            checks.append((f"{name}: held to at most {bound} instructions while its target, "
+                           f"{target}, is out of reach", value <= bound))
+    return checks
 
 
 def instruction_targets(per_byte, start, per_line):
     return [
         ("at most 2.95 instructions per output byte", per_byte <= 2.95),
         ("at most 0.3 million instructions to start and end a run", start <= 300_000),
-        ("lagrange-run: at most 300 instructions per line, rational",
-         per_line["rational", "7"] <= 300),
-        ("lagrange-run: at most 60 instructions per line, float", per_line["float", "7"] <= 60),
-    ]
+    ] + machine_table(per_line)
+
+
+def pipeline_check(name, ratio, bound, target=1.1):
+    if ratio <= target:
+        return (f"{name} at most {target} times lagrange | cat", True)
+    return (f"{name} held to at most {bound} times lagrange | cat while its target, "
+            f"{target}, is out of reach", ratio <= bound)
+
+
+def pipeline_ratios(large, rounds):
+    """Wall time of lagrange piped into lagrange-run, rational and float, and
+    into cat: the medians of alternating runs, and their ratios."""
+    def wall(command):
+        begin = time.monotonic()
+        subprocess.run(command, shell=True, check=True)
+        return time.monotonic() - begin
+
+    commands = {
+        "cat": f"'{TOOL}' <'{large}' | cat >/dev/null",
+        "rational": f"'{TOOL}' <'{large}' | '{MACHINE}' 7 >/dev/null",
+        "float": f"'{TOOL}' <'{large}' | '{MACHINE}' --domain=float 7 >/dev/null",
+    }
+    times = {name: [] for name in commands}
+    for _ in range(rounds):
+        for name, command in commands.items():
+            times[name].append(wall(command))
+    median = {name: statistics.median(t) for name, t in times.items()}
+    ratios = {name: median[name] / median["cat"] for name in ("rational", "float")}
+    print(f"pipelines, 300,000 cases, wall time: lagrange | cat {median['cat']:.2f} s; "
+          f"| lagrange-run 7 {median['rational']:.2f} s ({ratios['rational']:.2f} times); "
+          f"| lagrange-run --domain=float 7 {median['float']:.2f} s ({ratios['float']:.2f} times)")
+    return ratios
 
 
 def machine_peak_target(small, large):
@@ -222,7 +294,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=7, help="timed runs of each program")
     parser.add_argument("--ci", action="store_true",
-                        help="check the instruction-count targets alone, in under two minutes")
+                        help="check the instruction-count targets alone")
     args = parser.parse_args()
     for tool in ("cmake", "valgrind") + (() if args.ci else ("/usr/bin/time",)):
         if not shutil.which(tool):
@@ -233,7 +305,7 @@ def main():
     small = workload(30_000, 5)
     if args.ci:
         per_byte, start = tool_instructions(small)
-        per_line = machine_instructions(small, TARGET_RUNS)
+        per_line = machine_instructions(small, MACHINE_RUNS)
         return report(instruction_targets(per_byte, start, per_line))
 
     large = workload(300_000, 5)
@@ -286,7 +358,8 @@ def main():
           f"rate; 4,000 points at {wide['full', 4_000][1] / wide['full', 2_000][1]:.2f} times "
           f"the 2,000-point cost per byte; peak RSS {wide_peak:,} KiB at 4,000 points")
 
-    per_line = machine_instructions(small, TARGET_RUNS + (("rational", "1/3"), ("integer", "7")))
+    per_line = machine_instructions(small, MACHINE_RUNS)
+    pipes = pipeline_ratios(large, args.rounds)
     # Flat memory: the longer stream may not take more than a little over
     # the shorter one, the noise of a process's own start-up aside.
     targets = instruction_targets(per_byte, start, per_line) + [
@@ -302,6 +375,11 @@ def main():
          wide["full", 4_000][1] <= 1.7 * wide["full", 2_000][1]),
         ("peak memory for 4,000 such points at most 16 MiB", wide_peak <= 16 * 1024),
         machine_peak_target(small, large),
+        # The target is 1.1 for each; while it is out of reach, each is held
+        # to the ratio measured on this machine before the machine's loop
+        # was rewritten, 3.3 and 1.17.
+        pipeline_check("lagrange | lagrange-run 7", pipes["rational"], 3.3),
+        pipeline_check("lagrange | lagrange-run --domain=float 7", pipes["float"], 1.17),
     ] + machine_wide_targets()
     return report(targets)
 

@@ -12,23 +12,9 @@
 
 #include "common/language.hpp"
 #include "common/numbers.hpp"
+#include "machine/literal.hpp"
 
 namespace lagrange::machine {
-
-// A NUM operand: a magnitude that fits in 64 bits (`wide` false), or the
-// digits of a wider one, which the exact domains read themselves.
-// An instruction's fields are set by the decoders, never by default, as a
-// line's decoding is part of the machine's every step; only NUM has a
-// literal.
-struct Literal {
-    bool negative;
-    bool wide;
-    std::uint64_t magnitude;
-    const char* first; // the magnitude's text, without the sign
-    std::size_t length;
-
-    std::string_view digits() const { return {first, length}; }
-};
 
 struct Instruction {
     Op op;
@@ -59,87 +45,125 @@ bool may_be_instruction(std::string_view start);
 // quoted, escaped and cut short if long, when it names none.
 std::string describe_line(std::string_view line);
 
-// One to seven digits and the line feed after them, read at once from
-// eight loaded bytes: returns the line feed, with the digits' value in
-// `magnitude`, or null to leave the digits to a loop. Eight bytes from p
-// must be readable.
-[[gnu::always_inline]] inline const char* read_short_digits(const char* p, std::uint64_t& magnitude)
+// A usual line, decoded in place: its instruction and, for NUM, its
+// operand, which then fits in a word.
+struct ShortLine {
+    Op op;
+    std::int64_t number;
+};
+
+namespace in_place {
+
+// A line's first four bytes as one little-endian word: an instruction's
+// whole line, or NUM's text before its operand.
+constexpr std::uint32_t key(Op op)
 {
-    const DigitWord word = load_digit_word(p);
-    if (word.count == 0 || p[word.count] != '\n')
-        return nullptr;
-    magnitude = digits_value(word);
-    return p + word.count;
+    const std::string_view text = line_of(op);
+    return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
+           std::uint32_t(std::uint8_t(text[2])) << 16 | std::uint32_t(std::uint8_t(text[3])) << 24;
 }
+
+// Where a word falls among sixteen slots: by a multiplier that sends each
+// instruction's key to a slot of its own, a perfect hash. The smallest
+// such multiplier, found by a search, and checked here.
+constexpr unsigned slot(std::uint32_t word, std::uint32_t multiplier)
+{
+    return (word * multiplier) >> 28;
+}
+
+inline constexpr std::uint32_t kMultiplier = 136871;
+
+static_assert(
+    [] {
+        unsigned taken = 0;
+        for (const OpInfo& candidate : kOps)
+            taken |= 1u << slot(key(candidate.op), kMultiplier);
+        return std::popcount(taken) == static_cast<int>(kOps.size());
+    }(),
+    "each instruction's key has a slot of its own");
+
+constexpr unsigned slot_of(Op op)
+{
+    return slot(key(op), kMultiplier);
+}
+
+// Powers of ten by how many digits a word held.
+inline constexpr std::uint64_t kScale[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// NUM's operand at p, in place: an optional minus sign, then one to 18
+// digits with no leading zero and the line feed after them. Returns the
+// line feed, or null. -0 is left to the general decoder: a word has no
+// negative zero, and the float domain keeps its sign. The digits are read seven at a time from
+// loaded words (common/numbers.hpp).
+[[gnu::always_inline]] inline const char* read_operand(const char* p, std::int64_t& number)
+{
+    const bool negative = *p == '-';
+    const char* const first = p + (negative ? 1 : 0);
+    DigitWord word = load_digit_word(first);
+    if (word.count == 0 || (*first == '0' && (word.count > 1 || negative)))
+        return nullptr;
+    std::uint64_t magnitude = digits_value(word);
+    const char* end = first + word.count;
+    while (word.count == 7) { // there may be more
+        word = load_digit_word(end);
+        if (word.count == 0)
+            break;
+        if (end + word.count - first > 18)
+            return nullptr;
+        magnitude = magnitude * kScale[word.count] + digits_value(word);
+        end += word.count;
+    }
+    if (*end != '\n')
+        return nullptr;
+    const auto value = static_cast<std::int64_t>(magnitude);
+    number = negative ? -value : value;
+    return end;
+}
+
+} // namespace in_place
 
 // Decodes the line at `p` in place when it is one of the usual ones, whole
 // in the buffer: an operation of three letters, or NUM with up to 18 digits.
 // Returns its line feed, or null to leave the line to decode_line. The input
 // must be followed by a byte that is neither a digit nor a line feed, and
 // eight bytes past that must be readable.
-[[gnu::always_inline]] inline const char* decode_in_place(const char* p, Instruction& instruction)
+[[gnu::always_inline]] inline const char* decode_in_place(const char* p, ShortLine& line)
 {
     if constexpr (std::endian::native != std::endian::little)
         return nullptr;
+    using in_place::key;
+    using in_place::slot_of;
     std::uint32_t word;
     std::memcpy(&word, p, sizeof word);
-    // An instruction's line, or NUM's text before its operand, as a word.
-    constexpr auto key = [](Op op) {
-        const std::string_view text = line_of(op);
-        return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
-               std::uint32_t(std::uint8_t(text[2])) << 16 |
-               std::uint32_t(std::uint8_t(text[3])) << 24;
+    // One jump on the word's slot, then one comparison with the key there.
+    const auto is = [&](Op op) {
+        line.op = op;
+        return word == key(op);
     };
-    switch (word) {
-    case key(Op::dup):
-        instruction.op = Op::dup;
-        return p + 3;
-    case key(Op::swp):
-        instruction.op = Op::swp;
-        return p + 3;
-    case key(Op::sub):
-        instruction.op = Op::sub;
-        return p + 3;
-    case key(Op::mul):
-        instruction.op = Op::mul;
-        return p + 3;
-    case key(Op::pop):
-        instruction.op = Op::pop;
-        return p + 3;
-    case key(Op::inv):
-        instruction.op = Op::inv;
-        return p + 3;
-    case key(Op::add):
-        instruction.op = Op::add;
-        return p + 3;
-    case key(Op::div):
-        instruction.op = Op::div;
-        return p + 3;
-    case key(Op::end):
-        instruction.op = Op::end;
-        return p + 3;
-    case key(Op::num):
-        break;
+    switch (in_place::slot(word, in_place::kMultiplier)) {
+    case slot_of(Op::num):
+        return is(Op::num) ? in_place::read_operand(p + 4, line.number) : nullptr;
+    case slot_of(Op::inv):
+        return is(Op::inv) ? p + 3 : nullptr;
+    case slot_of(Op::dup):
+        return is(Op::dup) ? p + 3 : nullptr;
+    case slot_of(Op::swp):
+        return is(Op::swp) ? p + 3 : nullptr;
+    case slot_of(Op::pop):
+        return is(Op::pop) ? p + 3 : nullptr;
+    case slot_of(Op::add):
+        return is(Op::add) ? p + 3 : nullptr;
+    case slot_of(Op::sub):
+        return is(Op::sub) ? p + 3 : nullptr;
+    case slot_of(Op::mul):
+        return is(Op::mul) ? p + 3 : nullptr;
+    case slot_of(Op::div):
+        return is(Op::div) ? p + 3 : nullptr;
+    case slot_of(Op::end):
+        return is(Op::end) ? p + 3 : nullptr;
     default:
         return nullptr;
     }
-    const char* digits = p + 4;
-    const bool negative = *digits == '-';
-    digits += negative ? 1 : 0;
-    std::uint64_t magnitude = 0;
-    const char* end = read_short_digits(digits, magnitude);
-    if (end == nullptr) {
-        end = digits;
-        for (unsigned d; (d = static_cast<unsigned char>(*end) - unsigned{'0'}) < 10; ++end)
-            magnitude = magnitude * 10 + d;
-    }
-    const auto count = end - digits;
-    // Leading zeros, no digits at all, or too many for a quick read.
-    if (*end != '\n' || count == 0 || count > 18 || (*digits == '0' && count > 1))
-        return nullptr;
-    instruction.op = Op::num;
-    instruction.literal = {negative, false, magnitude, digits, static_cast<std::size_t>(count)};
-    return end;
 }
 
 } // namespace lagrange::machine

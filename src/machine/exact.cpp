@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace lagrange::machine::exact {
 
@@ -32,6 +33,29 @@ void shrink_to(mpz_ptr x, std::size_t most)
 }
 
 } // namespace
+
+void set_digits(mpz_ptr to, std::string_view digits, bool negative)
+{
+    mpz_set_str(to, std::string(digits).c_str(), 10);
+    if (negative)
+        mpz_neg(to, to);
+}
+
+void set_digits(mpq_ptr to, std::string_view digits, bool negative)
+{
+    set_digits(mpq_numref(to), digits, negative);
+    mpz_set_ui(mpq_denref(to), 1);
+}
+
+void negate(mpz_ptr x)
+{
+    mpz_neg(x, x);
+}
+
+void negate(mpq_ptr x)
+{
+    mpq_neg(x, x);
+}
 
 // GMP has no call that tells how many limbs a number holds room for; the
 // field is part of its public type.
@@ -130,15 +154,15 @@ void reserve_for(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b)
     }
 }
 
-void keep_in_step(mpz_ptr x)
+void trim_storage(mpz_ptr x)
 {
     shrink_to(x, 2 * limbs(x) + kKeptLimbs);
 }
 
-void keep_in_step(mpq_ptr x)
+void trim_storage(mpq_ptr x)
 {
-    keep_in_step(mpq_numref(x));
-    keep_in_step(mpq_denref(x));
+    trim_storage(mpq_numref(x));
+    trim_storage(mpq_denref(x));
 }
 
 void release(mpz_ptr x)

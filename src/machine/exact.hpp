@@ -18,13 +18,13 @@
 
 #include "common/gmp_values.hpp"
 #include "common/output.hpp"
-#include "machine/decoder.hpp"
+#include "machine/literal.hpp"
 
 namespace lagrange::machine::exact {
 
 enum class Step { add, subtract, multiply, divide };
 
-// The largest magnitude of a word: that of the least negative one.
+// The largest magnitude of a word: that of the most negative one.
 inline constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;
 
 // GMP's own step, a op b into `into`, which may be either of them; integer
@@ -39,14 +39,22 @@ void step(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b);
 void reserve_for(Step step, mpz_ptr into, mpz_srcptr a, mpz_srcptr b);
 void reserve_for(Step step, mpq_ptr into, mpq_srcptr a, mpq_srcptr b);
 
+// A NUM operand's decimal digits, with its sign, as an integer or fraction.
+void set_digits(mpz_ptr to, std::string_view digits, bool negative);
+void set_digits(mpq_ptr to, std::string_view digits, bool negative);
+
+// -x, in place.
+void negate(mpz_ptr x);
+void negate(mpq_ptr x);
+
 // How many limbs x has room for.
 std::size_t room_of(mpz_srcptr x);
 std::size_t room_of(mpq_srcptr x);
 
-// Gives back what x holds beyond twice its size, and beyond a few limbs
-// once it holds nothing that is still used.
-void keep_in_step(mpz_ptr x);
-void keep_in_step(mpq_ptr x);
+// Gives back what x holds beyond twice its size (trim_storage), and beyond
+// a few limbs once it holds nothing that is still used (release).
+void trim_storage(mpz_ptr x);
+void trim_storage(mpq_ptr x);
 void release(mpz_ptr x);
 void release(mpq_ptr x);
 
@@ -54,20 +62,18 @@ void release(mpq_ptr x);
 void print(Output& out, mpz_srcptr x);
 void print(Output& out, mpq_srcptr x);
 
-// A value: `words` while `wide` is false, `big` otherwise.
+// A value: in `big` when is_big, in `words` otherwise.
 template <class Words, class Big>
 struct Value {
     Words words{};
-    bool wide = false;
+    bool is_big = false;
     Big big;
-
-    bool is_big() const { return wide; }
 };
 
 // The word-or-GMP handling of a domain whose Traits say how words and GMP
 // numbers meet: widen() puts words into a GMP number, narrow() takes one
-// back into words if they hold it, from_word() and set_digits() read a NUM
-// operand, and print_words() writes words into kWordsRoom bytes.
+// back into words if they hold it, from_word() reads a NUM operand that
+// fits a word, and print_words() writes words into kWordsRoom bytes.
 template <class Traits>
 class Domain {
 public:
@@ -81,46 +87,52 @@ public:
         if (!literal.wide && literal.magnitude <= kMaxMagnitude - (literal.negative ? 0 : 1)) {
             literal_.words = Traits::from_word(static_cast<std::int64_t>(
                 literal.negative ? 0 - literal.magnitude : literal.magnitude));
-            literal_.wide = false;
+            literal_.is_big = false;
         } else {
-            Traits::set_digits(literal_.big.get(), literal.digits(), literal.negative);
-            literal_.wide = true;
+            exact::set_digits(literal_.big.get(), literal.digits(), literal.negative);
+            literal_.is_big = true;
         }
     }
     void push_literal(Value& to) const { copy(to, literal_); }
 
+    static void push_word(Value& to, std::int64_t word)
+    {
+        to.words = Traits::from_word(word);
+        discard(to);
+    }
+
     static void copy(Value& to, const Value& from)
     {
         to.words = from.words;
-        if (from.wide) {
+        if (from.is_big) {
             Traits::set(to.big.get(), from.big.get());
-            keep_in_step(to.big.get());
-        } else if (to.wide) {
+            trim_storage(to.big.get());
+        } else if (to.is_big) {
             release(to.big.get());
         }
-        to.wide = from.wide;
+        to.is_big = from.is_big;
     }
 
     static void swap(Value& a, Value& b)
     {
         std::swap(a.words, b.words);
-        std::swap(a.wide, b.wide);
-        if (a.wide || b.wide)
+        std::swap(a.is_big, b.is_big);
+        if (a.is_big || b.is_big)
             a.big.swap(b.big);
     }
 
     // A value that is no longer used keeps little of GMP's memory.
-    static void drop(Value& v)
+    static void discard(Value& v)
     {
-        if (v.wide) [[unlikely]] {
+        if (v.is_big) [[unlikely]] {
             release(v.big.get());
-            v.wide = false;
+            v.is_big = false;
         }
     }
 
     static void print(Output& out, const Value& v)
     {
-        if (v.wide) {
+        if (v.is_big) {
             exact::print(out, v.big.get());
             return;
         }
@@ -137,31 +149,42 @@ protected:
     void in_gmp(Value& a, Value& b, Step s)
     {
         const auto into = a.big.get();
-        const bool take_b = b.wide && (!a.wide || room_of(b.big.get()) > room_of(into));
+        const bool take_b = b.is_big && (!a.is_big || room_of(b.big.get()) > room_of(into));
         if (take_b)
             a.big.swap(b.big); // into holds b's value, b.big a's
-        else if (!a.wide)
+        else if (!a.is_big)
             Traits::widen(into, a.words);
         // At most one operand is in words here, and it alone uses the scratch.
-        const auto first = take_b ? (a.wide ? b.big.get() : widened(a.words)) : into;
-        const auto second = take_b ? into : (b.wide ? b.big.get() : widened(b.words));
+        const auto first = take_b ? (a.is_big ? b.big.get() : widened(a.words)) : into;
+        const auto second = take_b ? into : (b.is_big ? b.big.get() : widened(b.words));
         reserve_for(s, into, first, second);
         step(s, into, first, second);
-        a.wide = true;
-        if (b.wide || take_b)
+        a.is_big = true;
+        if (b.is_big || take_b)
             release(b.big.get());
-        b.wide = false;
-        settle(a);
+        b.is_big = false;
+        move_to_words_if_fits(a);
+    }
+
+    // -a, for a value in GMP or one that leaves the words.
+    static void negate_in_gmp(Value& a)
+    {
+        if (!a.is_big) {
+            Traits::widen(a.big.get(), a.words);
+            a.is_big = true;
+        }
+        exact::negate(a.big.get());
+        move_to_words_if_fits(a);
     }
 
     // Back to words when they hold the value again.
-    static void settle(Value& v)
+    static void move_to_words_if_fits(Value& v)
     {
         if (Traits::narrow(v.words, v.big.get())) {
-            v.wide = false;
+            v.is_big = false;
             release(v.big.get());
         } else {
-            keep_in_step(v.big.get());
+            trim_storage(v.big.get());
         }
     }
 

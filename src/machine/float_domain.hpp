@@ -2,12 +2,13 @@
 // division by zero gives an infinity or NaN rather than a fault.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "common/output.hpp"
-#include "machine/decoder.hpp"
+#include "machine/literal.hpp"
 
 namespace lagrange::machine {
 
@@ -15,7 +16,7 @@ class FloatDomain {
 public:
     using Value = double;
 
-    // X as written on the command line (run/x_text.hpp), rounded to the
+    // X as written on the command line (machine/x_text.hpp), rounded to the
     // nearest double as a NUM operand with the same digits is; p/q is p
     // divided by q in double arithmetic.
     static std::optional<Value> parse(std::string_view text);
@@ -33,9 +34,10 @@ public:
         }
     }
     void push_literal(Value& to) const { to = literal_; }
+    static void push_word(Value& to, std::int64_t word) { to = static_cast<double>(word); }
 
     static void copy(Value& to, const Value& from) { to = from; }
-    static void drop(Value& /*v*/) {}
+    static void discard(Value& /*v*/) {}
     static void swap(Value& a, Value& b) { std::swap(a, b); }
     static void negate(Value& a) { a = -a; }
     static void add(Value& a, const Value& b) { a += b; }

@@ -2,20 +2,12 @@
 
 #include <charconv>
 #include <limits>
-#include <string>
 
 #include "machine/x_text.hpp"
 
 namespace lagrange::machine {
 
 static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's si calls take the words");
-
-void IntegerTraits::set_digits(mpz_ptr to, std::string_view digits, bool negative)
-{
-    mpz_set_str(to, std::string(digits).c_str(), 10);
-    if (negative)
-        mpz_neg(to, to);
-}
 
 void IntegerTraits::widen(mpz_ptr to, Words w)
 {
@@ -42,27 +34,17 @@ std::optional<IntegerDomain::Value> IntegerDomain::parse(std::string_view text)
         return std::nullopt;
     Value v;
     mpz_swap(v.big.get(), mpq_numref(exact->get()));
-    v.wide = true;
-    settle(v);
+    v.is_big = true;
+    move_to_words_if_fits(v);
     return v;
-}
-
-void IntegerDomain::negate_in_gmp(Value& a)
-{
-    if (!a.wide) {
-        IntegerTraits::widen(a.big.get(), a.words);
-        a.wide = true;
-    }
-    mpz_neg(a.big.get(), a.big.get());
-    settle(a);
 }
 
 bool IntegerDomain::divide(Value& a, Value& b)
 {
-    if (b.wide ? mpz_sgn(b.big.get()) == 0 : b.words == 0)
+    if (b.is_big ? mpz_sgn(b.big.get()) == 0 : b.words == 0)
         return false;
     // The one quotient of two words that leaves them: the least word over -1.
-    if (!a.wide && !b.wide &&
+    if (!a.is_big && !b.is_big &&
         !(a.words == std::numeric_limits<std::int64_t>::min() && b.words == -1))
         a.words /= b.words;
     else

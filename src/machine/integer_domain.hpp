@@ -1,6 +1,6 @@
 // The integer domain: integers of any size, where DIV truncates toward
 // zero as C does. A value is one machine word while it fits, and a GMP
-// integer beyond (run/exact.hpp).
+// integer beyond (machine/exact.hpp).
 #pragma once
 
 #include <gmp.h>
@@ -23,7 +23,6 @@ struct IntegerTraits {
     static constexpr std::size_t kWordsRoom = 20; // "-9223372036854775808"
 
     static Words from_word(std::int64_t v) { return v; }
-    static void set_digits(mpz_ptr to, std::string_view digits, bool negative);
     static void set(mpz_ptr to, mpz_srcptr from) { mpz_set(to, from); }
     static void widen(mpz_ptr to, Words w);
     static bool narrow(Words& to, mpz_srcptr from);
@@ -33,13 +32,13 @@ struct IntegerTraits {
 class IntegerDomain : public exact::Domain<IntegerTraits> {
 public:
     // X as written on the command line, if it is a whole number
-    // (run/x_text.hpp): 12, 1e3 and 6/3 are, 2.5 is not.
+    // (machine/x_text.hpp): 12, 1e3 and 6/3 are, 2.5 is not.
     static std::optional<Value> parse(std::string_view text);
 
     static void negate(Value& a)
     {
         std::int64_t negated;
-        if (a.wide || __builtin_sub_overflow(std::int64_t{0}, a.words, &negated))
+        if (a.is_big || __builtin_sub_overflow(std::int64_t{0}, a.words, &negated))
             negate_in_gmp(a);
         else
             a.words = negated;
@@ -75,15 +74,13 @@ public:
     // the step, may give up its storage to it.
 
 private:
-    static void negate_in_gmp(Value& a);
-
     // The step in a word, with `overflows` telling whether the word holds
     // its result; in GMP otherwise.
     template <class Overflows>
     void in_words_or_gmp(Value& a, Value& b, exact::Step step, Overflows overflows)
     {
         std::int64_t result;
-        if (a.wide || b.wide || overflows(a.words, b.words, &result))
+        if (a.is_big || b.is_big || overflows(a.words, b.words, &result))
             in_gmp(a, b, step);
         else
             a.words = result;

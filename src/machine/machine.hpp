@@ -1,8 +1,8 @@
 // The stack machine: runs each program as its lines arrive, once for every
 // X side by side, and has its Layout write what each program gives (see
-// layouts.hpp). A Domain gives the values and their arithmetic (see
-// rational_domain.hpp, integer_domain.hpp, float_domain.hpp); the machine
-// owns the language, the stacks and the faults.
+// layouts.hpp). A Domain gives the values and their arithmetic
+// (machine/domain.hpp); the machine owns the language, the stacks and the
+// faults.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +16,14 @@
 #include "common/language.hpp"
 #include "common/output.hpp"
 #include "machine/decoder.hpp"
+#include "machine/domain.hpp"
 #include "machine/layouts.hpp"
 #include "machine/lines.hpp"
 #include "machine/messages.hpp"
 
 namespace lagrange::machine {
 
-template <class Domain, class Layout = ValuesLayout<Domain>>
+template <Domain Domain, class Layout = ValuesLayout<Domain>>
 class Machine {
 public:
     using Value = typename Domain::Value;
@@ -42,21 +43,19 @@ public:
     bool run(LineReader& lines)
     {
         for (;;) {
-            if (state_ == State::running)
-                run_usual_lines(lines);
-            // Any other line, or any line outside a running program.
-            Decoded decoded{Decoded::Kind::instruction, {}};
-            std::string_view text;
-            if (const char* newline = decode_in_place(lines.cursor(), decoded.instruction)) {
-                lines.consume_through(newline);
-            } else if (auto line = lines.next_line(hold_whole())) {
-                text = *line;
-                decoded = decode_line(text);
-            } else {
-                break;
+            // A trace shows every line, so it takes every line one by one.
+            if (state_ == State::running && !Layout::kTraces) {
+                if (width_ == 1)
+                    run_usual_lines<1>(lines);
+                else
+                    run_usual_lines<0>(lines);
             }
+            // Any other line, or any line outside a running program.
+            const auto line = lines.next_line(hold_whole());
+            if (!line)
+                break;
             ++line_;
-            take(decoded, text);
+            take(decode_line(*line), *line);
         }
         finish_input();
         return clean_;
@@ -64,22 +63,134 @@ public:
 
 private:
     // Runs the lines that decode in place, the usual ones, for as long as
-    // the program runs: up to its END, a fault, or a line left to the
-    // general decoder.
+    // the program runs: up to a fault or a line left to the general
+    // decoder. A program that ends cleanly, its END followed by the empty
+    // line, has its line written here, and the next program starts here.
+    // The stacks' depth and the line number are held in locals meanwhile,
+    // where the compiler can keep them in registers. kWidth is 1 for a
+    // single X, and 0 for the width given at run time.
+    template <std::size_t kWidth>
     void run_usual_lines(LineReader& lines)
     {
+        const std::size_t width = kWidth != 0 ? kWidth : width_;
         const char* p = lines.cursor();
-        for (;;) {
-            Instruction instruction;
-            const char* newline = decode_in_place(p, instruction);
-            if (newline == nullptr)
+        std::size_t depth = depth_;
+        long line = line_;
+        Value* slots = slots_.data();
+        // The level at `d` (0 at the bottom), one value for each X.
+        const auto at = [&](std::size_t d) { return std::span(slots + d * width, width); };
+        const auto store = [&] {
+            depth_ = depth;
+            line_ = line;
+        };
+        ShortLine decoded;
+        for (const char* end; (end = decode_in_place(p, decoded)) != nullptr; p = end + 1) {
+            ++line;
+            const Op op = decoded.op;
+            if (depth < operands(op)) [[unlikely]] {
+                store();
+                underflow(op);
+                p = end + 1;
                 break;
-            p = newline + 1;
-            ++line_;
-            if (!step(instruction)) [[unlikely]]
+            }
+            switch (op) {
+            case Op::num:
+                if (depth == levels_) [[unlikely]] {
+                    add_level();
+                    slots = slots_.data();
+                }
+                for (Value& v : at(depth))
+                    Domain::push_word(v, decoded.number);
+                ++depth;
                 break;
+            case Op::inv:
+                for (Value& v : at(depth - 1))
+                    Domain::negate(v);
+                break;
+            case Op::dup: {
+                if (depth == levels_) [[unlikely]] {
+                    add_level();
+                    slots = slots_.data();
+                }
+                const auto from = at(depth - 1);
+                const auto to = at(depth);
+                for (std::size_t k = 0; k < width; ++k)
+                    Domain::copy(to[k], from[k]);
+                ++depth;
+                break;
+            }
+            case Op::swp: {
+                const auto a = at(depth - 2);
+                const auto b = at(depth - 1);
+                for (std::size_t k = 0; k < width; ++k)
+                    Domain::swap(a[k], b[k]);
+                break;
+            }
+            case Op::pop:
+                --depth;
+                discard_level(depth);
+                break;
+            case Op::add:
+                binary(at(depth - 2), at(depth - 1),
+                       [this](Value& a, Value& b) { domain_.add(a, b); });
+                --depth;
+                break;
+            case Op::sub:
+                binary(at(depth - 2), at(depth - 1),
+                       [this](Value& a, Value& b) { domain_.subtract(a, b); });
+                --depth;
+                break;
+            case Op::mul:
+                binary(at(depth - 2), at(depth - 1),
+                       [this](Value& a, Value& b) { domain_.multiply(a, b); });
+                --depth;
+                break;
+            case Op::div: {
+                const auto a = at(depth - 2);
+                const auto b = at(depth - 1);
+                for (std::size_t k = 0; k < width; ++k)
+                    if (!domain_.divide(a[k], b[k])) [[unlikely]] {
+                        line_ = line;
+                        divided_by_zero(k);
+                    }
+                --depth;
+                discard_level(depth);
+                break;
+            }
+            case Op::end:
+                store();
+                if (depth > 1 || end[1] != '\n') {
+                    this->end(); // a fault, or its empty line is not at hand
+                    p = end + 1;
+                    goto done;
+                }
+                ++line_; // the empty line
+                end_program();
+                ++end;
+                if (ShortLine first; decode_in_place(end + 1, first) == nullptr) {
+                    p = end + 1;
+                    goto done;
+                }
+                start_program();
+                depth = depth_;
+                slots = slots_.data();
+                line = line_;
+                break;
+            }
         }
+        store();
+    done:
         lines.consume_through(p - 1);
+    }
+
+    // Takes b from a for every X, and leaves the result in a.
+    template <class Step>
+    [[gnu::always_inline]] static void binary(std::span<Value> a, std::span<Value> b, Step step)
+    {
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            step(a[k], b[k]);
+            Domain::discard(b[k]);
+        }
     }
 
     // A line is held whole only where it may run: in a skipped program
@@ -130,7 +241,7 @@ private:
                 end_faulty_program(decoded, text);
             } else {
                 // The line has to begin the next program: this one is over.
-                fault(messages::no_empty_line(shown(decoded, text)));
+                fault(messages::no_empty_line(describe_line(text)));
                 program_faulted_ = true;
                 end_program();
                 take(decoded, text);
@@ -180,7 +291,7 @@ private:
     {
         // What a program that faulted left on its stack is no longer used.
         for (std::size_t depth = 1; depth < depth_; ++depth)
-            drop_level(depth);
+            discard_level(depth);
         depth_ = 1;
         for (std::size_t k = 0; k < width_; ++k) {
             Domain::copy(slots_[k], xs_[k]);
@@ -200,97 +311,72 @@ private:
 
     // Runs one line, and shows it to a layout that traces; a layout that
     // does not costs nothing here.
-    [[gnu::always_inline]] bool step(const Instruction& instruction)
+    void step(const Instruction& instruction)
     {
-        const bool running = execute(instruction);
+        execute(instruction);
         if constexpr (Layout::kTraces)
             layout_.after_line(out_, line_, instruction, view());
-        return running;
     }
 
-    // Runs one instruction on every stack. False when the program stops
-    // running: at its END, or at a fault that ends it.
-    [[gnu::always_inline]] bool execute(const Instruction& instruction)
+    // Runs a line that the general decoder found to be an instruction:
+    // the rare ones, such as NUM with a long operand, go the same way as
+    // the usual ones, through the stacks as the members hold them.
+    void execute(const Instruction& instruction)
     {
-        switch (instruction.op) {
+        const Op op = instruction.op;
+        if (!needs(op))
+            return;
+        Value* top = depth_ > 0 ? level(depth_ - 1) : nullptr;
+        switch (op) {
         case Op::num:
             domain_.load(instruction.literal);
             grow();
             for (Value& v : std::span(level(depth_), width_))
                 domain_.push_literal(v);
             ++depth_;
-            return true;
+            return;
         case Op::inv:
-            if (!needs(Op::inv))
-                return false;
-            for (Value& v : std::span(level(depth_ - 1), width_))
+            for (Value& v : std::span(top, width_))
                 Domain::negate(v);
-            return true;
-        case Op::dup: {
-            if (!needs(Op::dup))
-                return false;
+            return;
+        case Op::dup:
             grow();
-            Value* top = level(depth_ - 1);
+            top = level(depth_ - 1);
             for (std::size_t k = 0; k < width_; ++k)
                 Domain::copy(top[width_ + k], top[k]);
             ++depth_;
-            return true;
-        }
-        case Op::swp: {
-            if (!needs(Op::swp))
-                return false;
-            Value* below = level(depth_ - 2);
+            return;
+        case Op::swp:
             for (std::size_t k = 0; k < width_; ++k)
-                Domain::swap(below[k], below[width_ + k]);
-            return true;
-        }
+                Domain::swap(level(depth_ - 2)[k], top[k]);
+            return;
         case Op::pop:
-            if (!needs(Op::pop))
-                return false;
             --depth_;
-            drop_level(depth_);
-            return true;
+            discard_level(depth_);
+            return;
         case Op::add:
-            return binary(Op::add, [this](Value& a, Value& b) { domain_.add(a, b); });
+            binary(std::span(level(depth_ - 2), width_), std::span(top, width_),
+                   [this](Value& a, Value& b) { domain_.add(a, b); });
+            break;
         case Op::sub:
-            return binary(Op::sub, [this](Value& a, Value& b) { domain_.subtract(a, b); });
+            binary(std::span(level(depth_ - 2), width_), std::span(top, width_),
+                   [this](Value& a, Value& b) { domain_.subtract(a, b); });
+            break;
         case Op::mul:
-            return binary(Op::mul, [this](Value& a, Value& b) { domain_.multiply(a, b); });
+            binary(std::span(level(depth_ - 2), width_), std::span(top, width_),
+                   [this](Value& a, Value& b) { domain_.multiply(a, b); });
+            break;
         case Op::div:
-            return divide();
+            for (std::size_t k = 0; k < width_; ++k)
+                if (!domain_.divide(level(depth_ - 2)[k], top[k]))
+                    divided_by_zero(k);
+            discard_level(depth_ - 1);
+            break;
         case Op::end:
             end();
-            return false;
+            return;
         }
-        return false;
-    }
-
-    template <class Step>
-    bool binary(Op op, Step step)
-    {
-        if (!needs(op))
-            return false;
-        Value* below = level(depth_ - 2);
-        for (std::size_t k = 0; k < width_; ++k)
-            step(below[k], below[width_ + k]);
-        --depth_;
-        drop_level(depth_);
-        return true;
-    }
-
-    // A division by zero faults at that X alone; its stack goes on, with
-    // the dividend kept, so that the others keep their shape.
-    bool divide()
-    {
-        if (!needs(Op::div))
-            return false;
-        Value* below = level(depth_ - 2);
-        for (std::size_t k = 0; k < width_; ++k)
-            if (!domain_.divide(below[k], below[width_ + k]))
-                divided_by_zero(k);
-        --depth_;
-        drop_level(depth_);
-        return true;
+        --depth_; // after a step on the top two
     }
 
     [[gnu::cold, gnu::noinline]] void divided_by_zero(std::size_t k)
@@ -342,10 +428,10 @@ private:
             fail(messages::kEmptyLine);
             break;
         case Decoded::Kind::malformed:
-            fail(messages::malformed_number(shown(decoded, text)));
+            fail(messages::malformed_number(describe_line(text)));
             break;
         default:
-            fail(messages::unknown_instruction(shown(decoded, text)));
+            fail(messages::unknown_instruction(describe_line(text)));
             break;
         }
     }
@@ -367,28 +453,24 @@ private:
             layout_.fault(out_, line_, message, x, view());
     }
 
-    // A line decoded in place has no text at hand, and is an instruction.
-    static std::string shown(const Decoded& decoded, std::string_view text)
-    {
-        return text.empty() && decoded.kind != Decoded::Kind::empty
-                   ? std::string(mnemonic(decoded.instruction.op))
-                   : describe_line(text);
-    }
-
     // The values at `depth` are no longer used.
-    void drop_level(std::size_t depth)
+    [[gnu::always_inline]] void discard_level(std::size_t depth)
     {
         for (Value& v : std::span(level(depth), width_))
-            Domain::drop(v);
+            Domain::discard(v);
     }
 
     // Makes room for one more value on every stack.
     void grow()
     {
-        if (depth_ == levels_) [[unlikely]] {
-            ++levels_;
-            slots_.resize(levels_ * width_);
-        }
+        if (depth_ == levels_) [[unlikely]]
+            add_level();
+    }
+
+    [[gnu::noinline]] void add_level()
+    {
+        slots_.resize((levels_ + 1) * width_);
+        ++levels_;
     }
 
     // The entries at `depth` (0 at the bottom), one for each X: the stacks

@@ -4,7 +4,9 @@
 // the usual run stays the code it was.
 #pragma once
 
-#include "machine/decoder.hpp"
+#include <cstdint>
+
+#include "machine/literal.hpp"
 
 namespace lagrange::machine {
 
@@ -19,7 +21,11 @@ public:
     {
         Domain::copy(to, from);
     }
-    [[gnu::cold, gnu::noinline]] static void drop(Value& v) { Domain::drop(v); }
+    [[gnu::cold, gnu::noinline]] static void push_word(Value& to, std::int64_t word)
+    {
+        Domain::push_word(to, word);
+    }
+    [[gnu::cold, gnu::noinline]] static void discard(Value& v) { Domain::discard(v); }
     [[gnu::cold, gnu::noinline]] static void swap(Value& a, Value& b) { Domain::swap(a, b); }
     [[gnu::cold, gnu::noinline]] static void negate(Value& a) { Domain::negate(a); }
     [[gnu::cold, gnu::noinline]] void add(Value& a, Value& b) { Domain::add(a, b); }

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <limits>
 #include <numeric>
-#include <string>
 
 #include "common/numbers.hpp"
 #include "machine/x_text.hpp"
@@ -17,6 +16,19 @@ static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's si and ui calls take 
 __extension__ using Wide = __int128;
 __extension__ using UWide = unsigned __int128;
 
+// w in lowest terms: a value is reduced only when a step would leave the
+// words otherwise, and before it is printed or goes to GMP.
+RationalWords lowest_terms(RationalWords w)
+{
+    const std::uint64_t magnitude = magnitude_of(w.num);
+    const std::uint64_t g = std::gcd(magnitude, w.den); // w.den when w.num is 0
+    if (g == 1)
+        return w;
+    // g > 1 divides the magnitude, so the quotient is at most 2^62.
+    const auto reduced = static_cast<std::int64_t>(magnitude / g);
+    return {w.num < 0 ? -reduced : reduced, w.den / g};
+}
+
 // A word-sized result, if its parts fit: zero always as 0/1.
 bool fit(RationalWords& to, Wide num, UWide den)
 {
@@ -29,9 +41,9 @@ bool fit(RationalWords& to, Wide num, UWide den)
     return true;
 }
 
-// n1/d1 * n2/d2 with both in lowest terms: each numerator shares no factor
-// with its own denominator, so dividing out the two cross factors leaves
-// the product in lowest terms.
+// n1/d1 * n2/d2 with the two cross factors divided out: exact, and in
+// lowest terms when both are, as each numerator then shares no factor with
+// its own denominator.
 bool multiply_words(RationalWords& to, bool negative, std::uint64_t n1, std::uint64_t d1,
                     std::uint64_t n2, std::uint64_t d2)
 {
@@ -55,9 +67,10 @@ bool multiply_words(RationalWords& to, bool negative, std::uint64_t n1, std::uin
     return true;
 }
 
-// a + b for b = n/d, both in lowest terms, the way that keeps the products
-// small: over the gcd g of the denominators, then dividing out what the sum
-// shares with g, the only factor it can share with the new denominator.
+// a + b for b = n/d, the way that keeps the products small: over the gcd g
+// of the denominators, then dividing out what the sum shares with g, the
+// only factor it can share with the new denominator when both are in
+// lowest terms; the sum is exact, and in lowest terms then, either way.
 bool add_words(RationalWords& a, Wide n, std::uint64_t d)
 {
     const Wide m = a.num;
@@ -69,6 +82,8 @@ bool add_words(RationalWords& a, Wide n, std::uint64_t d)
     if (e == 1)
         return fit(a, m * d + n, d);
     const std::uint64_t g = std::gcd(e, d);
+    // Each product is under 2^127, so a sum past the 128 bits is past what
+    // words hold anyway: the check keeps it from overflowing.
     Wide sum;
     if (__builtin_add_overflow(m * (d / g), n * (e / g), &sum))
         return false;
@@ -79,20 +94,71 @@ bool add_words(RationalWords& a, Wide n, std::uint64_t d)
     return fit(a, common == 1 ? sum : sum / common, UWide{e / g} * (d / common));
 }
 
-} // namespace
+// The plain steps: the fraction's terms as the arithmetic gives them,
+// without reducing, when they fit. A value is reduced only when a step
+// would leave the words otherwise, and before it is printed or goes to GMP.
 
-void RationalTraits::set_digits(mpq_ptr to, std::string_view digits, bool negative)
+// a * n/d.
+bool multiply_plain(RationalWords& a, std::int64_t n, std::uint64_t d)
 {
-    mpz_set_str(mpq_numref(to), std::string(digits).c_str(), 10);
-    if (negative)
-        mpz_neg(mpq_numref(to), mpq_numref(to));
-    mpz_set_ui(mpq_denref(to), 1);
+    std::int64_t num;
+    std::uint64_t den;
+    if (__builtin_mul_overflow(a.num, n, &num) || __builtin_mul_overflow(a.den, d, &den))
+        return false;
+    a = {num, den};
+    return true;
 }
+
+// a + n/d: over the shared denominator, or over the product of the two.
+bool add_plain(RationalWords& a, std::int64_t n, std::uint64_t d)
+{
+    std::int64_t num;
+    if (a.den == d)
+        return !__builtin_add_overflow(a.num, n, &num) && (a.num = num, true);
+    std::int64_t x;
+    std::int64_t y;
+    std::uint64_t den;
+    if (__builtin_mul_overflow(a.num, d, &x) || __builtin_mul_overflow(n, a.den, &y) ||
+        __builtin_add_overflow(x, y, &num) || __builtin_mul_overflow(a.den, d, &den))
+        return false;
+    a = {num, den};
+    return true;
+}
+
+// a * n/d in words: plainly, or else in lowest terms. (Dividing out the
+// cross factors before reducing saves nothing here: the products that do
+// not fit plainly seldom fit with the cross factors alone divided out.)
+bool multiply_words_or_reduced(RationalWords& a, std::int64_t n, std::uint64_t d)
+{
+    if (multiply_plain(a, n, d))
+        return true;
+    a = lowest_terms(a);
+    const RationalWords b = lowest_terms({n, d});
+    return multiply_words(a, (a.num < 0) != (b.num < 0), magnitude_of(a.num), a.den,
+                          magnitude_of(b.num), b.den);
+}
+
+// a + b, or a - b when `negate`, in words: plainly, then over the gcd of
+// the denominators, then once more with both in lowest terms.
+bool add_words_or_reduced(RationalWords& a, const RationalWords& b, bool negate)
+{
+    const bool plain_fits =
+        negate ? b.num != std::numeric_limits<std::int64_t>::min() && add_plain(a, -b.num, b.den)
+               : add_plain(a, b.num, b.den);
+    if (plain_fits || add_words(a, negate ? -Wide{b.num} : Wide{b.num}, b.den))
+        return true;
+    a = lowest_terms(a);
+    const RationalWords r = lowest_terms(b);
+    return add_words(a, negate ? -Wide{r.num} : Wide{r.num}, r.den);
+}
+
+} // namespace
 
 void RationalTraits::widen(mpq_ptr to, const Words& w)
 {
-    mpz_set_si(mpq_numref(to), w.num);
-    mpz_set_ui(mpq_denref(to), w.den);
+    const Words reduced = lowest_terms(w);
+    mpz_set_si(mpq_numref(to), reduced.num);
+    mpz_set_ui(mpq_denref(to), reduced.den);
 }
 
 bool RationalTraits::narrow(Words& to, mpq_srcptr from)
@@ -104,8 +170,9 @@ bool RationalTraits::narrow(Words& to, mpq_srcptr from)
     return true;
 }
 
-char* RationalTraits::print_words(char* at, const Words& w)
+char* RationalTraits::print_words(char* at, const Words& plain)
 {
+    const Words w = lowest_terms(plain);
     char* const limit = at + kWordsRoom;
     at = std::to_chars(at, limit, w.num).ptr;
     if (w.den != 1) {
@@ -122,53 +189,41 @@ std::optional<RationalDomain::Value> RationalDomain::parse(std::string_view text
         return std::nullopt;
     Value v;
     v.big = std::move(*exact);
-    v.wide = true;
-    settle(v);
+    v.is_big = true;
+    move_to_words_if_fits(v);
     return v;
-}
-
-void RationalDomain::negate(Value& a)
-{
-    if (!a.wide && a.words.num != std::numeric_limits<std::int64_t>::min()) {
-        a.words.num = -a.words.num;
-        return;
-    }
-    if (!a.wide) {
-        RationalTraits::widen(a.big.get(), a.words);
-        a.wide = true;
-    }
-    mpq_neg(a.big.get(), a.big.get());
-    settle(a);
 }
 
 void RationalDomain::add(Value& a, Value& b)
 {
-    if (a.is_big() || b.is_big() || !add_words(a.words, b.words.num, b.words.den))
+    if (a.is_big || b.is_big || !add_words_or_reduced(a.words, b.words, false))
         in_gmp(a, b, exact::Step::add);
 }
 
 void RationalDomain::subtract(Value& a, Value& b)
 {
-    if (a.is_big() || b.is_big() || !add_words(a.words, -Wide{b.words.num}, b.words.den))
+    if (a.is_big || b.is_big || !add_words_or_reduced(a.words, b.words, true))
         in_gmp(a, b, exact::Step::subtract);
 }
 
 void RationalDomain::multiply(Value& a, Value& b)
 {
-    if (a.is_big() || b.is_big() ||
-        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0), magnitude_of(a.words.num),
-                        a.words.den, magnitude_of(b.words.num), b.words.den))
+    if (a.is_big || b.is_big || !multiply_words_or_reduced(a.words, b.words.num, b.words.den))
         in_gmp(a, b, exact::Step::multiply);
 }
 
 bool RationalDomain::divide(Value& a, Value& b)
 {
-    if (b.is_big() ? mpq_sgn(b.big.get()) == 0 : b.words.num == 0)
+    if (b.is_big ? mpq_sgn(b.big.get()) == 0 : b.words.num == 0)
         return false;
-    // a times the reciprocal of b, whose terms are b's own, swapped.
-    if (a.is_big() || b.is_big() ||
-        !multiply_words(a.words, (a.words.num < 0) != (b.words.num < 0), magnitude_of(a.words.num),
-                        a.words.den, b.words.den, magnitude_of(b.words.num)))
+    // a times the reciprocal of b, whose terms are b's own, swapped, with
+    // the sign on the numerator.
+    if (a.is_big || b.is_big ||
+        b.words.den > std::uint64_t{std::numeric_limits<std::int64_t>::max()} ||
+        !multiply_words_or_reduced(a.words,
+                                   b.words.num < 0 ? -static_cast<std::int64_t>(b.words.den)
+                                                   : static_cast<std::int64_t>(b.words.den),
+                                   magnitude_of(b.words.num)))
         in_gmp(a, b, exact::Step::divide);
     return true;
 }

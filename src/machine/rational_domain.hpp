@@ -1,12 +1,16 @@
-// The rational domain: exact fractions in lowest terms. A value is held in
-// two machine words while its numerator fits in 64 signed bits and its
-// denominator in 64 unsigned ones, and in GMP beyond (run/exact.hpp).
+// The rational domain: exact fractions, printed in lowest terms. A value is
+// held in two machine words while its numerator fits in 64 signed bits and
+// its denominator in 64 unsigned ones, and in GMP beyond (machine/exact.hpp).
+// In words a fraction is reduced only when a step would leave the words
+// otherwise, and before it is printed or goes to GMP, which holds every
+// fraction in lowest terms.
 #pragma once
 
 #include <gmp.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -17,7 +21,7 @@ namespace lagrange::machine {
 
 struct RationalWords {
     std::int64_t num = 0;
-    std::uint64_t den = 1; // never 0; 1 for an integer and for zero
+    std::uint64_t den = 1; // never 0; not always in lowest terms with num
 };
 
 // How words and GMP fractions meet (see exact::Domain).
@@ -28,19 +32,25 @@ struct RationalTraits {
     static constexpr std::size_t kWordsRoom = 2 * 20 + 2; // "-9223372036854775808/..."
 
     static Words from_word(std::int64_t v) { return {v, 1}; }
-    static void set_digits(mpq_ptr to, std::string_view digits, bool negative);
     static void set(mpq_ptr to, mpq_srcptr from) { mpq_set(to, from); }
     static void widen(mpq_ptr to, const Words& w);
     static bool narrow(Words& to, mpq_srcptr from);
-    static char* print_words(char* at, const Words& w);
+    static char* print_words(char* at, const Words& plain);
 };
 
 class RationalDomain : public exact::Domain<RationalTraits> {
 public:
-    // X as written on the command line, exactly (run/x_text.hpp).
+    // X as written on the command line, exactly (machine/x_text.hpp).
     static std::optional<Value> parse(std::string_view text);
 
-    static void negate(Value& a);
+    static void negate(Value& a)
+    {
+        if (!a.is_big && a.words.num != std::numeric_limits<std::int64_t>::min())
+            a.words.num = -a.words.num;
+        else
+            negate_in_gmp(a);
+    }
+
     void add(Value& a, Value& b);
     void subtract(Value& a, Value& b);
     void multiply(Value& a, Value& b);

@@ -60,7 +60,7 @@ void refuse_each_request_of_each_step(const char* what, const std::string& x_tex
 {
     const auto a = Domain::parse(x_text);
     const auto b = Domain::parse(y_text);
-    ASSERT_TRUE(a && b && a->is_big() && b->is_big()) << what;
+    ASSERT_TRUE(a && b && a->is_big && b->is_big) << what;
     for (int op = 0; op < 4; ++op) {
         EXPECT_TRUE(refuse_each_request([&] {
             Domain domain;
