@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "random.hpp"
+#include "bench/random.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "random.hpp"
+#include "bench/random.hpp"
 
 namespace {
 
