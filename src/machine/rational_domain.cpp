@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <limits>
-#include <numeric>
+#include <utility>
 
 #include "common/numbers.hpp"
 #include "machine/x_text.hpp"
@@ -16,12 +16,22 @@ static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's si and ui calls take 
 __extension__ using Wide = __int128;
 __extension__ using UWide = unsigned __int128;
 
+// The greatest common divisor by Euclid's remainders: a handful of
+// divisions where the binary method takes some thirty rounds of shifts and
+// subtractions on the terms of a sum of the program's terms.
+std::uint64_t gcd(std::uint64_t a, std::uint64_t b)
+{
+    while (b != 0)
+        a = std::exchange(b, a % b);
+    return a;
+}
+
 // w in lowest terms: a value is reduced only when a step would leave the
 // words otherwise, and before it is printed or goes to GMP.
 RationalWords lowest_terms(RationalWords w)
 {
     const std::uint64_t magnitude = magnitude_of(w.num);
-    const std::uint64_t g = std::gcd(magnitude, w.den); // w.den when w.num is 0
+    const std::uint64_t g = gcd(magnitude, w.den); // w.den when w.num is 0
     if (g == 1)
         return w;
     // g > 1 divides the magnitude, so the quotient is at most 2^62.
@@ -48,12 +58,12 @@ bool multiply_words(RationalWords& to, bool negative, std::uint64_t n1, std::uin
                     std::uint64_t n2, std::uint64_t d2)
 {
     if (d2 != 1) {
-        const std::uint64_t g = std::gcd(n1, d2);
+        const std::uint64_t g = gcd(n1, d2);
         n1 /= g;
         d2 /= g;
     }
     if (d1 != 1) {
-        const std::uint64_t g = std::gcd(n2, d1);
+        const std::uint64_t g = gcd(n2, d1);
         n2 /= g;
         d1 /= g;
     }
@@ -81,7 +91,7 @@ bool add_words(RationalWords& a, Wide n, std::uint64_t d)
         return fit(a, m + n * e, e); // (m + n e)/e keeps gcd(m, e) = 1
     if (e == 1)
         return fit(a, m * d + n, d);
-    const std::uint64_t g = std::gcd(e, d);
+    const std::uint64_t g = gcd(e, d);
     // Each product is under 2^127, so a sum past the 128 bits is past what
     // words hold anyway: the check keeps it from overflowing.
     Wide sum;
@@ -90,7 +100,7 @@ bool add_words(RationalWords& a, Wide n, std::uint64_t d)
     if (g == 1)
         return fit(a, sum, UWide{e} * d);
     const UWide size = sum < 0 ? 0 - static_cast<UWide>(sum) : static_cast<UWide>(sum);
-    const std::uint64_t common = std::gcd(static_cast<std::uint64_t>(size % g), g);
+    const std::uint64_t common = gcd(static_cast<std::uint64_t>(size % g), g);
     return fit(a, common == 1 ? sum : sum / common, UWide{e / g} * (d / common));
 }
 
