@@ -104,58 +104,29 @@ bool add_words(RationalWords& a, Wide n, std::uint64_t d)
     return fit(a, common == 1 ? sum : sum / common, UWide{e / g} * (d / common));
 }
 
-// The plain steps: the fraction's terms as the arithmetic gives them,
-// without reducing, when they fit. A value is reduced only when a step
-// would leave the words otherwise, and before it is printed or goes to GMP.
-
-// a * n/d.
-bool multiply_plain(RationalWords& a, std::int64_t n, std::uint64_t d)
+// a * n/d in words in lowest terms. (Dividing out the cross factors before
+// reducing saves nothing here: the products that do not fit plainly seldom
+// fit with the cross factors alone divided out.)
+bool multiply_reduced_words(RationalWords& a, std::int64_t n, std::uint64_t d)
 {
-    std::int64_t num;
-    std::uint64_t den;
-    if (__builtin_mul_overflow(a.num, n, &num) || __builtin_mul_overflow(a.den, d, &den))
-        return false;
-    a = {num, den};
-    return true;
-}
-
-// a + n/d: over the shared denominator, or over the product of the two.
-bool add_plain(RationalWords& a, std::int64_t n, std::uint64_t d)
-{
-    std::int64_t num;
-    if (a.den == d)
-        return !__builtin_add_overflow(a.num, n, &num) && (a.num = num, true);
-    std::int64_t x;
-    std::int64_t y;
-    std::uint64_t den;
-    if (__builtin_mul_overflow(a.num, d, &x) || __builtin_mul_overflow(n, a.den, &y) ||
-        __builtin_add_overflow(x, y, &num) || __builtin_mul_overflow(a.den, d, &den))
-        return false;
-    a = {num, den};
-    return true;
-}
-
-// a * n/d in words: plainly, or else in lowest terms. (Dividing out the
-// cross factors before reducing saves nothing here: the products that do
-// not fit plainly seldom fit with the cross factors alone divided out.)
-bool multiply_words_or_reduced(RationalWords& a, std::int64_t n, std::uint64_t d)
-{
-    if (multiply_plain(a, n, d))
-        return true;
     a = lowest_terms(a);
     const RationalWords b = lowest_terms({n, d});
     return multiply_words(a, (a.num < 0) != (b.num < 0), magnitude_of(a.num), a.den,
                           magnitude_of(b.num), b.den);
 }
 
-// a + b, or a - b when `negate`, in words: plainly, then over the gcd of
-// the denominators, then once more with both in lowest terms.
-bool add_words_or_reduced(RationalWords& a, const RationalWords& b, bool negate)
+// a * n/d in words: plainly, or else in lowest terms.
+bool multiply_words_or_reduced(RationalWords& a, std::int64_t n, std::uint64_t d)
 {
-    const bool plain_fits =
-        negate ? b.num != std::numeric_limits<std::int64_t>::min() && add_plain(a, -b.num, b.den)
-               : add_plain(a, b.num, b.den);
-    if (plain_fits || add_words(a, negate ? -Wide{b.num} : Wide{b.num}, b.den))
+    return plain::multiply(a, n, d) || multiply_reduced_words(a, n, d);
+}
+
+// a + b, or a - b when `negate`, in words where they do not fit plainly:
+// over the gcd of the denominators, then once more with both in lowest
+// terms.
+bool add_reduced_words(RationalWords& a, const RationalWords& b, bool negate)
+{
+    if (add_words(a, negate ? -Wide{b.num} : Wide{b.num}, b.den))
         return true;
     a = lowest_terms(a);
     const RationalWords r = lowest_terms(b);
@@ -204,21 +175,15 @@ std::optional<RationalDomain::Value> RationalDomain::parse(std::string_view text
     return v;
 }
 
-void RationalDomain::add(Value& a, Value& b)
+void RationalDomain::add_reduced(Value& a, Value& b, bool negate)
 {
-    if (a.is_big || b.is_big || !add_words_or_reduced(a.words, b.words, false))
-        in_gmp(a, b, exact::Step::add);
+    if (a.is_big || b.is_big || !add_reduced_words(a.words, b.words, negate))
+        in_gmp(a, b, negate ? exact::Step::subtract : exact::Step::add);
 }
 
-void RationalDomain::subtract(Value& a, Value& b)
+void RationalDomain::multiply_reduced(Value& a, Value& b)
 {
-    if (a.is_big || b.is_big || !add_words_or_reduced(a.words, b.words, true))
-        in_gmp(a, b, exact::Step::subtract);
-}
-
-void RationalDomain::multiply(Value& a, Value& b)
-{
-    if (a.is_big || b.is_big || !multiply_words_or_reduced(a.words, b.words.num, b.words.den))
+    if (a.is_big || b.is_big || !multiply_reduced_words(a.words, b.words.num, b.words.den))
         in_gmp(a, b, exact::Step::multiply);
 }
 
