@@ -77,6 +77,22 @@ bool multiply_words(RationalWords& to, bool negative, std::uint64_t n1, std::uin
     return true;
 }
 
+// size % g and size / g, in one word's division where size fits a word,
+// as it nearly always does, rather than the runtime's division of 128 bits.
+std::uint64_t remainder(UWide size, std::uint64_t g)
+{
+    if (size >> 64 == 0)
+        return static_cast<std::uint64_t>(size) % g;
+    return static_cast<std::uint64_t>(size % g);
+}
+
+UWide quotient(UWide size, std::uint64_t g)
+{
+    if (size >> 64 == 0)
+        return static_cast<std::uint64_t>(size) / g;
+    return size / g;
+}
+
 // a + b for b = n/d, the way that keeps the products small: over the gcd g
 // of the denominators, then dividing out what the sum shares with g, the
 // only factor it can share with the new denominator when both are in
@@ -100,8 +116,12 @@ bool add_words(RationalWords& a, Wide n, std::uint64_t d)
     if (g == 1)
         return fit(a, sum, UWide{e} * d);
     const UWide size = sum < 0 ? 0 - static_cast<UWide>(sum) : static_cast<UWide>(sum);
-    const std::uint64_t common = gcd(static_cast<std::uint64_t>(size % g), g);
-    return fit(a, common == 1 ? sum : sum / common, UWide{e / g} * (d / common));
+    const std::uint64_t common = gcd(remainder(size, g), g);
+    if (common == 1)
+        return fit(a, sum, UWide{e / g} * d);
+    // At most 2^127 / 2 in magnitude, so the quotient keeps its sign.
+    const auto reduced = static_cast<Wide>(quotient(size, common));
+    return fit(a, sum < 0 ? -reduced : reduced, UWide{e / g} * (d / common));
 }
 
 // a * n/d in words in lowest terms. (Dividing out the cross factors before
