@@ -135,12 +135,6 @@ bool multiply_reduced_words(RationalWords& a, std::int64_t n, std::uint64_t d)
                           magnitude_of(b.num), b.den);
 }
 
-// a * n/d in words: plainly, or else in lowest terms.
-bool multiply_words_or_reduced(RationalWords& a, std::int64_t n, std::uint64_t d)
-{
-    return plain::multiply(a, n, d) || multiply_reduced_words(a, n, d);
-}
-
 // a + b, or a - b when `negate`, in words where they do not fit plainly:
 // over the gcd of the denominators, then once more with both in lowest
 // terms.
@@ -207,18 +201,12 @@ void RationalDomain::multiply_reduced(Value& a, Value& b)
         in_gmp(a, b, exact::Step::multiply);
 }
 
-bool RationalDomain::divide(Value& a, Value& b)
+bool RationalDomain::divide_otherwise(Value& a, Value& b)
 {
     if (b.is_big ? mpq_sgn(b.big.get()) == 0 : b.words.num == 0)
         return false;
-    // a times the reciprocal of b, whose terms are b's own, swapped, with
-    // the sign on the numerator.
-    if (a.is_big || b.is_big ||
-        b.words.den > std::uint64_t{std::numeric_limits<std::int64_t>::max()} ||
-        !multiply_words_or_reduced(a.words,
-                                   b.words.num < 0 ? -static_cast<std::int64_t>(b.words.den)
-                                                   : static_cast<std::int64_t>(b.words.den),
-                                   magnitude_of(b.words.num)))
+    if (a.is_big || b.is_big || !has_reciprocal(b.words) ||
+        !multiply_reduced_words(a.words, reciprocal_numerator(b.words), magnitude_of(b.words.num)))
         in_gmp(a, b, exact::Step::divide);
     return true;
 }

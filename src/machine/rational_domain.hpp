@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "common/gmp_values.hpp"
+#include "common/numbers.hpp"
 #include "machine/exact.hpp"
 
 namespace lagrange::machine {
@@ -107,12 +108,32 @@ public:
             multiply_reduced(a, b);
     }
 
-    // False, with a left as it was, when b is zero.
-    bool divide(Value& a, Value& b);
+    // False, with a left as it was, when b is zero. a times the reciprocal
+    // of b: plainly inline, and otherwise in a call.
+    bool divide(Value& a, Value& b)
+    {
+        if (a.is_big || b.is_big || b.words.num == 0 || !has_reciprocal(b.words) ||
+            !plain::multiply(a.words, reciprocal_numerator(b.words), magnitude_of(b.words.num)))
+            return divide_otherwise(a, b);
+        return true;
+    }
     // Each step leaves its result in a; b, which the machine drops after
     // the step, may give up its storage to it.
 
 private:
+    // The reciprocal of a nonzero b has b's terms, swapped, with the sign on
+    // the numerator, when b's denominator fits a numerator.
+    static bool has_reciprocal(const RationalWords& b)
+    {
+        return b.den <= std::uint64_t{std::numeric_limits<std::int64_t>::max()};
+    }
+    static std::int64_t reciprocal_numerator(const RationalWords& b)
+    {
+        const auto den = static_cast<std::int64_t>(b.den);
+        return b.num < 0 ? -den : den;
+    }
+
+    [[gnu::noinline]] bool divide_otherwise(Value& a, Value& b);
     // a + b, or a - b when `negate`, and a * b, where the plain step does
     // not fit: in words with the terms reduced, or in GMP.
     [[gnu::noinline]] void add_reduced(Value& a, Value& b, bool negate);
