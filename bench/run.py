@@ -168,11 +168,11 @@ def further_x(per_line, domain):
 # measured with a little room), so that it cannot slip back.
 MACHINE_ROWS = (
     ("lagrange-run --domain=float 7, per line", lambda f: f["float", ONE_X], 20, 34),
-    ("lagrange-run --domain=integer 7, per line", lambda f: f["integer", ONE_X], 25, 42),
-    ("lagrange-run 7 (rational), per line", lambda f: f["rational", ONE_X], 30, 65),
-    ("lagrange-run 1/3 (rational), per line", lambda f: f["rational", "1/3"], 45, 83),
+    ("lagrange-run --domain=integer 7, per line", lambda f: f["integer", ONE_X], 25, 41),
+    ("lagrange-run 7 (rational), per line", lambda f: f["rational", ONE_X], 30, 55),
+    ("lagrange-run 1/3 (rational), per line", lambda f: f["rational", "1/3"], 45, 70),
     ("each further X, float, per line and X", lambda f: further_x(f, "float"), 6, 10),
-    ("each further X, rational, per line and X", lambda f: further_x(f, "rational"), 20, 38),
+    ("each further X, rational, per line and X", lambda f: further_x(f, "rational"), 20, 30),
 )
 
 

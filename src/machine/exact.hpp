@@ -101,16 +101,13 @@ public:
         discard(to);
     }
 
+    // A word's copy is inline in the machine's loop; GMP's is a call.
     static void copy(Value& to, const Value& from)
     {
-        to.words = from.words;
-        if (from.is_big) {
-            Traits::set(to.big.get(), from.big.get());
-            trim_storage(to.big.get());
-        } else if (to.is_big) {
-            release(to.big.get());
-        }
-        to.is_big = from.is_big;
+        if (from.is_big || to.is_big) [[unlikely]]
+            copy_big(to, from);
+        else
+            to.words = from.words;
     }
 
     static void swap(Value& a, Value& b)
@@ -189,6 +186,18 @@ protected:
     }
 
 private:
+    [[gnu::noinline]] static void copy_big(Value& to, const Value& from)
+    {
+        to.words = from.words;
+        if (from.is_big) {
+            Traits::set(to.big.get(), from.big.get());
+            trim_storage(to.big.get());
+        } else {
+            release(to.big.get());
+        }
+        to.is_big = from.is_big;
+    }
+
     auto widened(const Words& words)
     {
         Traits::widen(scratch_.get(), words);

@@ -1,7 +1,6 @@
 #include "machine/integer_domain.hpp"
 
 #include <charconv>
-#include <limits>
 
 #include "machine/x_text.hpp"
 
@@ -39,16 +38,11 @@ std::optional<IntegerDomain::Value> IntegerDomain::parse(std::string_view text)
     return v;
 }
 
-bool IntegerDomain::divide(Value& a, Value& b)
+bool IntegerDomain::divide_otherwise(Value& a, Value& b)
 {
     if (b.is_big ? mpz_sgn(b.big.get()) == 0 : b.words == 0)
         return false;
-    // The one quotient of two words that leaves them: the least word over -1.
-    if (!a.is_big && !b.is_big &&
-        !(a.words == std::numeric_limits<std::int64_t>::min() && b.words == -1))
-        a.words /= b.words;
-    else
-        in_gmp(a, b, exact::Step::divide);
+    in_gmp(a, b, exact::Step::divide);
     return true;
 }
 

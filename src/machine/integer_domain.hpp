@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -68,12 +69,23 @@ public:
                         });
     }
 
-    // False, with a left as it was, when b is zero.
-    bool divide(Value& a, Value& b);
+    // False, with a left as it was, when b is zero. The quotient of two
+    // words is inline; the one that leaves them, the least word over -1,
+    // and GMP's are calls.
+    bool divide(Value& a, Value& b)
+    {
+        if (a.is_big || b.is_big || b.words == 0 ||
+            (a.words == std::numeric_limits<std::int64_t>::min() && b.words == -1))
+            return divide_otherwise(a, b);
+        a.words /= b.words;
+        return true;
+    }
     // Each step leaves its result in a; b, which the machine drops after
     // the step, may give up its storage to it.
 
 private:
+    [[gnu::noinline]] bool divide_otherwise(Value& a, Value& b);
+
     // The step in a word, with `overflows` telling whether the word holds
     // its result; in GMP otherwise.
     template <class Overflows>

@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <limits>
-#include <numeric>
+#include <utility>
 
 #include "common/numbers.hpp"
 #include "machine/x_text.hpp"
@@ -16,12 +16,22 @@ static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's si and ui calls take 
 __extension__ using Wide = __int128;
 __extension__ using UWide = unsigned __int128;
 
+// The greatest common divisor by Euclid's remainders: a handful of
+// divisions where the binary method takes some thirty rounds of shifts and
+// subtractions on the terms of a sum of the program's terms.
+std::uint64_t gcd(std::uint64_t a, std::uint64_t b)
+{
+    while (b != 0)
+        a = std::exchange(b, a % b);
+    return a;
+}
+
 // w in lowest terms: a value is reduced only when a step would leave the
 // words otherwise, and before it is printed or goes to GMP.
 RationalWords lowest_terms(RationalWords w)
 {
     const std::uint64_t magnitude = magnitude_of(w.num);
-    const std::uint64_t g = std::gcd(magnitude, w.den); // w.den when w.num is 0
+    const std::uint64_t g = gcd(magnitude, w.den); // w.den when w.num is 0
     if (g == 1)
         return w;
     // g > 1 divides the magnitude, so the quotient is at most 2^62.
@@ -48,12 +58,12 @@ bool multiply_words(RationalWords& to, bool negative, std::uint64_t n1, std::uin
                     std::uint64_t n2, std::uint64_t d2)
 {
     if (d2 != 1) {
-        const std::uint64_t g = std::gcd(n1, d2);
+        const std::uint64_t g = gcd(n1, d2);
         n1 /= g;
         d2 /= g;
     }
     if (d1 != 1) {
-        const std::uint64_t g = std::gcd(n2, d1);
+        const std::uint64_t g = gcd(n2, d1);
         n2 /= g;
         d1 /= g;
     }
@@ -65,6 +75,22 @@ bool multiply_words(RationalWords& to, bool negative, std::uint64_t n1, std::uin
     to.num = static_cast<std::int64_t>(negative ? 0 - num : num);
     to.den = num == 0 ? 1 : den;
     return true;
+}
+
+// size % g and size / g, in one word's division where size fits a word,
+// as it nearly always does, rather than the runtime's division of 128 bits.
+std::uint64_t remainder(UWide size, std::uint64_t g)
+{
+    if (size >> 64 == 0)
+        return static_cast<std::uint64_t>(size) % g;
+    return static_cast<std::uint64_t>(size % g);
+}
+
+UWide quotient(UWide size, std::uint64_t g)
+{
+    if (size >> 64 == 0)
+        return static_cast<std::uint64_t>(size) / g;
+    return size / g;
 }
 
 // a + b for b = n/d, the way that keeps the products small: over the gcd g
@@ -81,7 +107,7 @@ bool add_words(RationalWords& a, Wide n, std::uint64_t d)
         return fit(a, m + n * e, e); // (m + n e)/e keeps gcd(m, e) = 1
     if (e == 1)
         return fit(a, m * d + n, d);
-    const std::uint64_t g = std::gcd(e, d);
+    const std::uint64_t g = gcd(e, d);
     // Each product is under 2^127, so a sum past the 128 bits is past what
     // words hold anyway: the check keeps it from overflowing.
     Wide sum;
@@ -90,62 +116,31 @@ bool add_words(RationalWords& a, Wide n, std::uint64_t d)
     if (g == 1)
         return fit(a, sum, UWide{e} * d);
     const UWide size = sum < 0 ? 0 - static_cast<UWide>(sum) : static_cast<UWide>(sum);
-    const std::uint64_t common = std::gcd(static_cast<std::uint64_t>(size % g), g);
-    return fit(a, common == 1 ? sum : sum / common, UWide{e / g} * (d / common));
+    const std::uint64_t common = gcd(remainder(size, g), g);
+    if (common == 1)
+        return fit(a, sum, UWide{e / g} * d);
+    // At most 2^127 / 2 in magnitude, so the quotient keeps its sign.
+    const auto reduced = static_cast<Wide>(quotient(size, common));
+    return fit(a, sum < 0 ? -reduced : reduced, UWide{e / g} * (d / common));
 }
 
-// The plain steps: the fraction's terms as the arithmetic gives them,
-// without reducing, when they fit. A value is reduced only when a step
-// would leave the words otherwise, and before it is printed or goes to GMP.
-
-// a * n/d.
-bool multiply_plain(RationalWords& a, std::int64_t n, std::uint64_t d)
+// a * n/d in words in lowest terms. (Dividing out the cross factors before
+// reducing saves nothing here: the products that do not fit plainly seldom
+// fit with the cross factors alone divided out.)
+bool multiply_reduced_words(RationalWords& a, std::int64_t n, std::uint64_t d)
 {
-    std::int64_t num;
-    std::uint64_t den;
-    if (__builtin_mul_overflow(a.num, n, &num) || __builtin_mul_overflow(a.den, d, &den))
-        return false;
-    a = {num, den};
-    return true;
-}
-
-// a + n/d: over the shared denominator, or over the product of the two.
-bool add_plain(RationalWords& a, std::int64_t n, std::uint64_t d)
-{
-    std::int64_t num;
-    if (a.den == d)
-        return !__builtin_add_overflow(a.num, n, &num) && (a.num = num, true);
-    std::int64_t x;
-    std::int64_t y;
-    std::uint64_t den;
-    if (__builtin_mul_overflow(a.num, d, &x) || __builtin_mul_overflow(n, a.den, &y) ||
-        __builtin_add_overflow(x, y, &num) || __builtin_mul_overflow(a.den, d, &den))
-        return false;
-    a = {num, den};
-    return true;
-}
-
-// a * n/d in words: plainly, or else in lowest terms. (Dividing out the
-// cross factors before reducing saves nothing here: the products that do
-// not fit plainly seldom fit with the cross factors alone divided out.)
-bool multiply_words_or_reduced(RationalWords& a, std::int64_t n, std::uint64_t d)
-{
-    if (multiply_plain(a, n, d))
-        return true;
     a = lowest_terms(a);
     const RationalWords b = lowest_terms({n, d});
     return multiply_words(a, (a.num < 0) != (b.num < 0), magnitude_of(a.num), a.den,
                           magnitude_of(b.num), b.den);
 }
 
-// a + b, or a - b when `negate`, in words: plainly, then over the gcd of
-// the denominators, then once more with both in lowest terms.
-bool add_words_or_reduced(RationalWords& a, const RationalWords& b, bool negate)
+// a + b, or a - b when `negate`, in words where they do not fit plainly:
+// over the gcd of the denominators, then once more with both in lowest
+// terms.
+bool add_reduced_words(RationalWords& a, const RationalWords& b, bool negate)
 {
-    const bool plain_fits =
-        negate ? b.num != std::numeric_limits<std::int64_t>::min() && add_plain(a, -b.num, b.den)
-               : add_plain(a, b.num, b.den);
-    if (plain_fits || add_words(a, negate ? -Wide{b.num} : Wide{b.num}, b.den))
+    if (add_words(a, negate ? -Wide{b.num} : Wide{b.num}, b.den))
         return true;
     a = lowest_terms(a);
     const RationalWords r = lowest_terms(b);
@@ -194,36 +189,24 @@ std::optional<RationalDomain::Value> RationalDomain::parse(std::string_view text
     return v;
 }
 
-void RationalDomain::add(Value& a, Value& b)
+void RationalDomain::add_reduced(Value& a, Value& b, bool negate)
 {
-    if (a.is_big || b.is_big || !add_words_or_reduced(a.words, b.words, false))
-        in_gmp(a, b, exact::Step::add);
+    if (a.is_big || b.is_big || !add_reduced_words(a.words, b.words, negate))
+        in_gmp(a, b, negate ? exact::Step::subtract : exact::Step::add);
 }
 
-void RationalDomain::subtract(Value& a, Value& b)
+void RationalDomain::multiply_reduced(Value& a, Value& b)
 {
-    if (a.is_big || b.is_big || !add_words_or_reduced(a.words, b.words, true))
-        in_gmp(a, b, exact::Step::subtract);
-}
-
-void RationalDomain::multiply(Value& a, Value& b)
-{
-    if (a.is_big || b.is_big || !multiply_words_or_reduced(a.words, b.words.num, b.words.den))
+    if (a.is_big || b.is_big || !multiply_reduced_words(a.words, b.words.num, b.words.den))
         in_gmp(a, b, exact::Step::multiply);
 }
 
-bool RationalDomain::divide(Value& a, Value& b)
+bool RationalDomain::divide_otherwise(Value& a, Value& b)
 {
     if (b.is_big ? mpq_sgn(b.big.get()) == 0 : b.words.num == 0)
         return false;
-    // a times the reciprocal of b, whose terms are b's own, swapped, with
-    // the sign on the numerator.
-    if (a.is_big || b.is_big ||
-        b.words.den > std::uint64_t{std::numeric_limits<std::int64_t>::max()} ||
-        !multiply_words_or_reduced(a.words,
-                                   b.words.num < 0 ? -static_cast<std::int64_t>(b.words.den)
-                                                   : static_cast<std::int64_t>(b.words.den),
-                                   magnitude_of(b.words.num)))
+    if (a.is_big || b.is_big || !has_reciprocal(b.words) ||
+        !multiply_reduced_words(a.words, reciprocal_numerator(b.words), magnitude_of(b.words.num)))
         in_gmp(a, b, exact::Step::divide);
     return true;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "common/gmp_values.hpp"
+#include "common/numbers.hpp"
 #include "machine/exact.hpp"
 
 namespace lagrange::machine {
@@ -38,6 +39,41 @@ struct RationalTraits {
     static char* print_words(char* at, const Words& plain);
 };
 
+// The plain steps on words: the fraction's terms as the arithmetic gives
+// them, without reducing, when they fit; a is left as it was otherwise. A
+// value is reduced only when a step would leave the words otherwise, and
+// before it is printed or goes to GMP.
+namespace plain {
+
+// a * n/d.
+inline bool multiply(RationalWords& a, std::int64_t n, std::uint64_t d)
+{
+    std::int64_t num;
+    std::uint64_t den;
+    if (__builtin_mul_overflow(a.num, n, &num) || __builtin_mul_overflow(a.den, d, &den))
+        return false;
+    a = {num, den};
+    return true;
+}
+
+// a + n/d: over the shared denominator, or over the product of the two.
+inline bool add(RationalWords& a, std::int64_t n, std::uint64_t d)
+{
+    std::int64_t num;
+    if (a.den == d)
+        return !__builtin_add_overflow(a.num, n, &num) && (a.num = num, true);
+    std::int64_t x;
+    std::int64_t y;
+    std::uint64_t den;
+    if (__builtin_mul_overflow(a.num, d, &x) || __builtin_mul_overflow(n, a.den, &y) ||
+        __builtin_add_overflow(x, y, &num) || __builtin_mul_overflow(a.den, d, &den))
+        return false;
+    a = {num, den};
+    return true;
+}
+
+} // namespace plain
+
 class RationalDomain : public exact::Domain<RationalTraits> {
 public:
     // X as written on the command line, exactly (machine/x_text.hpp).
@@ -51,13 +87,57 @@ public:
             negate_in_gmp(a);
     }
 
-    void add(Value& a, Value& b);
-    void subtract(Value& a, Value& b);
-    void multiply(Value& a, Value& b);
-    // False, with a left as it was, when b is zero.
-    bool divide(Value& a, Value& b);
+    // The plain step on words is inline, as a program's steps nearly all
+    // take it; the reductions and GMP are calls.
+    void add(Value& a, Value& b)
+    {
+        if (a.is_big || b.is_big || !plain::add(a.words, b.words.num, b.words.den))
+            add_reduced(a, b, false);
+    }
+
+    void subtract(Value& a, Value& b)
+    {
+        if (a.is_big || b.is_big || b.words.num == std::numeric_limits<std::int64_t>::min() ||
+            !plain::add(a.words, -b.words.num, b.words.den))
+            add_reduced(a, b, true);
+    }
+
+    void multiply(Value& a, Value& b)
+    {
+        if (a.is_big || b.is_big || !plain::multiply(a.words, b.words.num, b.words.den))
+            multiply_reduced(a, b);
+    }
+
+    // False, with a left as it was, when b is zero. a times the reciprocal
+    // of b: plainly inline, and otherwise in a call.
+    bool divide(Value& a, Value& b)
+    {
+        if (a.is_big || b.is_big || b.words.num == 0 || !has_reciprocal(b.words) ||
+            !plain::multiply(a.words, reciprocal_numerator(b.words), magnitude_of(b.words.num)))
+            return divide_otherwise(a, b);
+        return true;
+    }
     // Each step leaves its result in a; b, which the machine drops after
     // the step, may give up its storage to it.
+
+private:
+    // The reciprocal of a nonzero b has b's terms, swapped, with the sign on
+    // the numerator, when b's denominator fits a numerator.
+    static bool has_reciprocal(const RationalWords& b)
+    {
+        return b.den <= std::uint64_t{std::numeric_limits<std::int64_t>::max()};
+    }
+    static std::int64_t reciprocal_numerator(const RationalWords& b)
+    {
+        const auto den = static_cast<std::int64_t>(b.den);
+        return b.num < 0 ? -den : den;
+    }
+
+    [[gnu::noinline]] bool divide_otherwise(Value& a, Value& b);
+    // a + b, or a - b when `negate`, and a * b, where the plain step does
+    // not fit: in words with the terms reduced, or in GMP.
+    [[gnu::noinline]] void add_reduced(Value& a, Value& b, bool negate);
+    [[gnu::noinline]] void multiply_reduced(Value& a, Value& b);
 };
 
 } // namespace lagrange::machine
