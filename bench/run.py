@@ -187,8 +187,8 @@ def machine_table(per_line):
         if value <= target:
             checks.append((f"{name}: at most {target} instructions", True))
         else:
-            checks.append((f"{name}: held to at most {bound} instructions while its target, "
-                           f"{target}, is out of reach", value <= bound))
+            checks.append((f"{name}: at most {bound} instructions while its target, "
+                           f"{target}, is out of reach", value <= bound, "bound"))
     return checks
 
 
@@ -202,8 +202,8 @@ def instruction_targets(per_byte, start, per_line):
 def pipeline_check(name, ratio, bound, target=1.1):
     if ratio <= target:
         return (f"{name} at most {target} times lagrange | cat", True)
-    return (f"{name} held to at most {bound} times lagrange | cat while its target, "
-            f"{target}, is out of reach", ratio <= bound)
+    return (f"{name} at most {bound} times lagrange | cat while its target, "
+            f"{target}, is out of reach", ratio <= bound, "bound")
 
 
 def pipeline_ratios(large, rounds):
@@ -285,9 +285,11 @@ def machine_wide_targets():
 
 
 def report(targets):
-    for name, met in targets:
-        print(f"target {'met' if met else 'MISSED'}: {name}")
-    return 0 if all(met for _, met in targets) else 1
+    """Each check is a target, or the bound a row is held to while its
+    target is out of reach; the run fails if any is missed."""
+    for name, met, *kind in targets:
+        print(f"{kind[0] if kind else 'target'} {'met' if met else 'MISSED'}: {name}")
+    return 0 if all(met for _, met, *_ in targets) else 1
 
 
 def main():
