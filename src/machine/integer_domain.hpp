@@ -80,8 +80,6 @@ public:
         a.words /= b.words;
         return true;
     }
-    // Each step leaves its result in a; b, which the machine drops after
-    // the step, may give up its storage to it.
 
 private:
     [[gnu::noinline]] bool divide_otherwise(Value& a, Value& b);

@@ -117,8 +117,6 @@ public:
             return divide_otherwise(a, b);
         return true;
     }
-    // Each step leaves its result in a; b, which the machine drops after
-    // the step, may give up its storage to it.
 
 private:
     // The reciprocal of a nonzero b has b's terms, swapped, with the sign on
