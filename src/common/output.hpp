@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "common/stream.hpp"
 
@@ -33,6 +34,14 @@ public:
     }
 
     void advance(char* end) { at_ = end; }
+
+    // Text that is already formed.
+    void put(std::string_view text)
+    {
+        char* at = room(text.size()).data();
+        std::memcpy(at, text.data(), text.size());
+        advance(at + text.size());
+    }
 
     // What is written from here until end_whole() goes out whole or not at
     // all: flush() hands on only what comes before it, so a run that ends

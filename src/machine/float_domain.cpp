@@ -2,7 +2,6 @@
 
 #include "machine/x_text.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -24,9 +23,7 @@ void FloatDomain::load_rounded(const Literal& literal)
 void FloatDomain::print(Output& out, double v)
 {
     if (std::isnan(v)) {
-        char* at = out.room(3).data();
-        std::copy_n("nan", 3, at);
-        out.advance(at + 3);
+        out.put("nan");
         return;
     }
     constexpr std::size_t kRoom = 32; // "-2.2250738585072014e-308" and the like

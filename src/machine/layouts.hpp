@@ -4,7 +4,6 @@
 // to plot, or a trace of the stack after every line.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -43,20 +42,14 @@ struct MachineView {
 // program.
 inline constexpr std::size_t kEveryX = static_cast<std::size_t>(-1);
 
-inline void put(Output& out, std::string_view text)
-{
-    char* at = out.room(text.size()).data();
-    out.advance(std::copy(text.begin(), text.end(), at));
-}
-
 // The value a program leaves at X number k, or the marker in its place.
 template <class Domain>
 void put_value(Output& out, const MachineView<typename Domain::Value>& view, std::size_t k)
 {
     if (view.failed(k))
-        put(out, kErrorMarker);
+        out.put(kErrorMarker);
     else if (view.depth == 0)
-        put(out, kNoValueMarker);
+        out.put(kNoValueMarker);
     else
         Domain::print(out, view.at(0, k));
 }
@@ -79,10 +72,10 @@ public:
     {
         for (std::size_t k = 0; k < view.width; ++k) {
             if (k > 0)
-                put(out, " ");
+                out.put(" ");
             put_value<Domain>(out, view, k);
         }
-        put(out, "\n");
+        out.put("\n");
     }
 };
 
@@ -98,12 +91,12 @@ public:
     {
         out.begin_whole();
         if (std::exchange(written_, true))
-            put(out, "\n");
+            out.put("\n");
         for (std::size_t k = 0; k < view.width; ++k) {
             Domain::print(out, view.xs[k]);
-            put(out, " ");
+            out.put(" ");
             put_value<Domain>(out, view, k);
-            put(out, "\n");
+            out.put("\n");
         }
         out.end_whole();
     }
@@ -141,11 +134,11 @@ public:
                 continue; // the fault's line stands for it
             Output& to = target(out, k);
             put_number(to, line);
-            put(to, " ");
+            to.put(" ");
             put_instruction(to, instruction);
-            put(to, " |");
+            to.put(" |");
             put_stack(to, k, view);
-            put(to, "\n");
+            to.put("\n");
             done_with(k);
         }
     }
@@ -160,11 +153,11 @@ public:
             fault_line_[k] = line;
             Output& to = target(out, k);
             put_number(to, line);
-            put(to, " ");
-            put(to, kErrorMarker);
-            put(to, ": ");
-            put(to, message);
-            put(to, "\n");
+            to.put(" ");
+            to.put(kErrorMarker);
+            to.put(": ");
+            to.put(message);
+            to.put("\n");
             done_with(k);
         }
     }
@@ -174,7 +167,7 @@ public:
         open(out, view);
         for (std::string& block : held_) {
             for (std::size_t at = 0; at < block.size(); at += kBlockSize)
-                put(out, std::string_view(block).substr(at, kBlockSize));
+                out.put(std::string_view(block).substr(at, kBlockSize));
             block.clear();
         }
         ValuesLayout<Domain>().end_program(out, view);
@@ -189,14 +182,14 @@ private:
         if (open_)
             return;
         if (std::exchange(written_, true))
-            put(out, "\n");
+            out.put("\n");
         held_.resize(view.width - 1);
         fault_line_.assign(view.width, 0);
         for (std::size_t k = 0; k < view.width; ++k) {
             Output& to = target(out, k);
-            put(to, "X = ");
-            put(to, view.names[k]);
-            put(to, "\n");
+            to.put("X = ");
+            to.put(view.names[k]);
+            to.put("\n");
             done_with(k);
         }
         open_ = true;
@@ -224,27 +217,27 @@ private:
     void put_stack(Output& to, std::size_t k, const View& view) const
     {
         if (fault_line_[k] != 0) {
-            put(to, " ");
-            put(to, kErrorMarker);
+            to.put(" ");
+            to.put(kErrorMarker);
             return;
         }
         for (std::size_t level = 0; level < view.depth; ++level) {
-            put(to, " ");
+            to.put(" ");
             Domain::print(to, view.at(level, k));
         }
     }
 
-    static void put_number(Output& out, long number) { put(out, std::to_string(number)); }
+    static void put_number(Output& out, long number) { out.put(std::to_string(number)); }
 
     // The instruction's line as written, which for an instruction the
     // machine runs is the only way to write it.
     static void put_instruction(Output& out, const Instruction& instruction)
     {
-        put(out, mnemonic(instruction.op));
+        out.put(mnemonic(instruction.op));
         if (instruction.op != Op::num)
             return;
-        put(out, instruction.literal.negative ? " -" : " ");
-        put(out, instruction.literal.digits());
+        out.put(instruction.literal.negative ? " -" : " ");
+        out.put(instruction.literal.digits());
     }
 
     std::vector<std::string> held_;      // the lines of every X but the first
