@@ -13,39 +13,56 @@
 
 namespace lagrange::machine {
 
-// The steps that use the domain's own state are members: a NUM operand is
-// read once for every stack, and the exact domains keep scratch numbers and
-// their settings there. The others are static, needing nothing but their
-// values.
+// How a DIV went at one X: its quotient, or the fault that left the
+// dividend as it was.
+enum class Division : std::uint8_t {
+    done,
+    by_zero,
+    overflows,  // the quotient is past the domain's values
+    no_inverse, // the divisor has no inverse in the domain
+};
+
+// Every step that reads or makes a value is asked of the domain object,
+// which holds what a domain is set up with (a modulus), the NUM operand read
+// once for every stack, and scratch numbers; a domain whose steps need none
+// of that may make them static. Moving values between slots, and printing
+// them, needs nothing but the values, and is static.
 template <class D>
-concept Domain = std::default_initializable<D> && std::default_initializable<typename D::Value> &&
-    requires(D& domain, typename D::Value& a, typename D::Value& b, const typename D::Value& c,
-             const Literal& literal, std::int64_t word, std::string_view text, Output& out)
+concept Domain = std::move_constructible<D> && std::default_initializable<typename D::Value> &&
+    requires(D& domain, const D& fixed, typename D::Value& a, typename D::Value& b,
+             const typename D::Value& c, const Literal& literal, std::int64_t word,
+             std::string_view text, Output& out)
 {
     // X as written on the command line, or why the domain has no such
     // value.
     {
-        D::parse(text)
+        fixed.parse(text)
         } -> std::same_as<XReading<typename D::Value>>;
-    // A NUM operand, read once and then pushed on each stack.
-    domain.load(literal);
+    // A NUM operand, read once and then pushed on each stack; false when
+    // the domain has no such value, which is a fault of its program.
+    {
+        domain.load(literal)
+        } -> std::same_as<bool>;
     domain.push_literal(a);
-    // An operand that fits in a word, as the usual lines have.
-    D::push_word(a, word);
+    // Whether an operand that fits a word, as the usual lines have, is one
+    // of the domain's values; if so, it is pushed by push_word.
+    {
+        fixed.holds_word(word)
+        } -> std::same_as<bool>;
+    domain.push_word(a, word);
     D::copy(a, c);
     D::swap(a, b);
     // a is no longer used: it keeps little memory.
     D::discard(a);
-    D::negate(a);
+    domain.negate(a);
     // Each step leaves its result in a; b, which the machine
     // discards after the step, may give up its storage to it.
     domain.add(a, b);
     domain.subtract(a, b);
     domain.multiply(a, b);
-    // False, with a left as it was, when b is zero.
     {
         domain.divide(a, b)
-        } -> std::same_as<bool>;
+        } -> std::same_as<Division>;
     D::print(out, c);
 };
 

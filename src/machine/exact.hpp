@@ -85,7 +85,7 @@ public:
     using Value = exact::Value<Words, Big>;
 
     // Reads a NUM operand once, for every stack that pushes it.
-    void load(const Literal& literal)
+    bool load(const Literal& literal)
     {
         if (!literal.wide && literal.magnitude <= kMaxMagnitude - (literal.negative ? 0 : 1)) {
             literal_.words = Traits::from_word(static_cast<std::int64_t>(
@@ -95,9 +95,12 @@ public:
             exact::set_digits(literal_.big.get(), literal.digits(), literal.negative);
             literal_.is_big = true;
         }
+        return true;
     }
     void push_literal(Value& to) const { copy(to, literal_); }
 
+    // Every integer is a value.
+    static constexpr bool holds_word(std::int64_t /*word*/) { return true; }
     static void push_word(Value& to, std::int64_t word)
     {
         to.words = Traits::from_word(word);

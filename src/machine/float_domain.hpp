@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/output.hpp"
+#include "machine/domain.hpp"
 #include "machine/literal.hpp"
 #include "machine/x_text.hpp"
 
@@ -24,7 +25,7 @@ public:
     // A NUM operand rounds to the nearest double, or to an infinity beyond
     // the largest. A word's conversion to double rounds to nearest already;
     // only digits past a word need reading.
-    void load(const Literal& literal)
+    bool load(const Literal& literal)
     {
         if (!literal.wide) [[likely]] {
             const auto value = static_cast<double>(literal.magnitude);
@@ -32,8 +33,11 @@ public:
         } else {
             load_rounded(literal);
         }
+        return true;
     }
     void push_literal(Value& to) const { to = literal_; }
+    // Every integer is a value, if a rounded one.
+    static constexpr bool holds_word(std::int64_t /*word*/) { return true; }
     static void push_word(Value& to, std::int64_t word) { to = static_cast<double>(word); }
 
     static void copy(Value& to, const Value& from) { to = from; }
@@ -43,10 +47,10 @@ public:
     static void add(Value& a, const Value& b) { a += b; }
     static void subtract(Value& a, const Value& b) { a -= b; }
     static void multiply(Value& a, const Value& b) { a *= b; }
-    static bool divide(Value& a, const Value& b)
+    static Division divide(Value& a, const Value& b)
     {
         a /= b;
-        return true;
+        return Division::done;
     }
 
     // The shortest text that reads back to the same double; infinities as

@@ -40,12 +40,12 @@ XReading<IntegerDomain::Value> IntegerDomain::parse(std::string_view text)
     return v;
 }
 
-bool IntegerDomain::divide_otherwise(Value& a, Value& b)
+Division IntegerDomain::divide_otherwise(Value& a, Value& b)
 {
     if (b.is_big ? mpz_sgn(b.big.get()) == 0 : b.words == 0)
-        return false;
+        return Division::by_zero;
     in_gmp(a, b, exact::Step::divide);
-    return true;
+    return Division::done;
 }
 
 } // namespace lagrange::machine

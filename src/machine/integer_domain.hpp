@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/gmp_values.hpp"
+#include "machine/domain.hpp"
 #include "machine/exact.hpp"
 #include "machine/x_text.hpp"
 
@@ -70,20 +71,19 @@ public:
                         });
     }
 
-    // False, with a left as it was, when b is zero. The quotient of two
-    // words is inline; the one that leaves them, the least word over -1,
-    // and GMP's are calls.
-    bool divide(Value& a, Value& b)
+    // The quotient of two words is inline; the one that leaves them, the
+    // least word over -1, and GMP's are calls.
+    Division divide(Value& a, Value& b)
     {
         if (a.is_big || b.is_big || b.words == 0 ||
             (a.words == std::numeric_limits<std::int64_t>::min() && b.words == -1))
             return divide_otherwise(a, b);
         a.words /= b.words;
-        return true;
+        return Division::done;
     }
 
 private:
-    [[gnu::noinline]] bool divide_otherwise(Value& a, Value& b);
+    [[gnu::noinline]] Division divide_otherwise(Value& a, Value& b);
 
     // The step in a word, with `overflows` telling whether the word holds
     // its result; in GMP otherwise.

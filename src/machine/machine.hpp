@@ -17,6 +17,7 @@
 #include "common/language.hpp"
 #include "common/messages.hpp"
 #include "common/output.hpp"
+#include "common/quote.hpp"
 #include "machine/decoder.hpp"
 #include "machine/domain.hpp"
 #include "machine/layouts.hpp"
@@ -42,6 +43,8 @@ public:
           halt_(halt), width_(xs_.size()), x_faulted_(width_, false), line_(first_line - 1)
     {
         slots_.resize(width_);
+        if constexpr (Layout::kTraces)
+            layout_.use(domain_);
     }
 
     // Runs every program of the input. Returns whether all of them ran
@@ -138,7 +141,7 @@ private:
             break;
         case Op::inv:
             for (Value& v : level(at.depth - 1))
-                Arithmetic::negate(v);
+                domain_.negate(v);
             break;
         case Op::dup: {
             grow_if_full(at);
@@ -172,8 +175,8 @@ private:
             break;
         case Op::div:
             binary(level, at, [this, line](std::size_t k, Value& a, Value& b) {
-                if (!domain_.divide(a, b)) [[unlikely]]
-                    divided_by_zero(k, line);
+                if (const Division d = domain_.divide(a, b); d != Division::done) [[unlikely]]
+                    division_faulted(d, k, line);
             });
             break;
         case Op::end:
@@ -211,14 +214,14 @@ private:
         Cursor at = cursor();
         long line = line_;
         ShortLine decoded;
-        const auto push = [&decoded](Value& v) { Arithmetic::push_word(v, decoded.number); };
+        const auto push = [this, &decoded](Value& v) { domain_.push_word(v, decoded.number); };
         try {
             // Each line starts just past the one before, at the top of the
             // loop, where the steps' paths all meet.
             for (;;) {
                 p = end + 1;
                 end = decode_in_place(p, decoded);
-                if (end == nullptr)
+                if (end == nullptr || !holds(decoded))
                     break;
                 ++line;
                 if (apply<kWidth>(at, line, decoded.op, push)) [[likely]]
@@ -259,6 +262,13 @@ private:
         }
         save(at, line);
         lines.consume_through(end == nullptr ? p - 1 : end);
+    }
+
+    // Whether a line decoded in place is one the domain can run: NUM's
+    // operand may lie past its values.
+    bool holds(const ShortLine& decoded) const
+    {
+        return decoded.op != Op::num || domain_.holds_word(decoded.number);
     }
 
     // A line is held whole only where it may run: in a skipped program
@@ -381,6 +391,8 @@ private:
     {
         if (decoded.kind != Decoded::Kind::instruction)
             bad_line(decoded, text);
+        else if (is(decoded, Op::num) && !domain_.load(decoded.instruction.literal))
+            fail(messages::out_of_range(quote(text)));
         else
             step(decoded.instruction);
     }
@@ -404,8 +416,6 @@ private:
             end();
             return;
         }
-        if (op == Op::num)
-            domain_.load(instruction.literal);
         Cursor at = cursor();
         if (apply<0>(at, line_, op, [this](Value& v) { domain_.push_literal(v); }))
             save(at, line_);
@@ -426,13 +436,13 @@ private:
     }
 
     // At line `line`, which the tight loop holds in a local.
-    [[gnu::cold, gnu::noinline]] void divided_by_zero(std::size_t k, long line)
+    [[gnu::cold, gnu::noinline]] void division_faulted(Division d, std::size_t k, long line)
     {
         line_ = line;
         if (x_faulted_[k])
             return; // once per program and X
         x_faulted_[k] = true;
-        fault(messages::division_by_zero(names_[k]), k);
+        fault(messages::division_fault(d, names_[k]), k);
     }
 
     // The program's line. Memory that runs out while it is written leaves

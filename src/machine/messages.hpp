@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/messages.hpp"
+#include "machine/domain.hpp"
 
 namespace lagrange::machine::messages {
 
@@ -25,9 +26,20 @@ inline std::string underflow(std::string_view instruction, std::size_t needs, st
            (needs == 1 ? " value" : " values") + ", the stack holds " + std::to_string(holds);
 }
 
-inline std::string division_by_zero(std::string_view x)
+// Why a DIV left its dividend as it was at X = x.
+inline std::string division_fault(Division division, std::string_view x)
 {
-    return "DIV by zero at X = " + std::string(x);
+    std::string_view why = "by zero";
+    if (division == Division::overflows)
+        why = "overflows";
+    else if (division == Division::no_inverse)
+        why = "by a value with no inverse modulo M";
+    return "DIV " + std::string(why) + " at X = " + std::string(x);
+}
+
+inline std::string out_of_range(std::string_view line)
+{
+    return "number out of the domain's range in " + std::string(line);
 }
 
 inline std::string end_leaves(std::size_t values)

@@ -206,16 +206,16 @@ void RationalDomain::multiply_reduced(Value& a, Value& b)
         in_gmp(a, b, exact::Step::multiply);
 }
 
-bool RationalDomain::divide_otherwise(Value& a, Value& b)
+Division RationalDomain::divide_otherwise(Value& a, Value& b)
 {
     settle(a);
     settle(b); // a sum that is 0 is a divisor of 0
     if (b.is_big ? mpq_sgn(b.big.get()) == 0 : b.words.num == 0)
-        return false;
+        return Division::by_zero;
     if (a.is_big || b.is_big || !has_reciprocal(b.words) ||
         !multiply_reduced_words(a.words, reciprocal_numerator(b.words), magnitude_of(b.words.num)))
         in_gmp(a, b, exact::Step::divide);
-    return true;
+    return Division::done;
 }
 
 // A sum that gathers takes every term; two fractions start one when both

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/numbers.hpp"
+#include "machine/domain.hpp"
 #include "machine/exact.hpp"
 #include "machine/gathered_sum.hpp"
 #include "machine/x_text.hpp"
@@ -123,14 +124,13 @@ public:
             multiply_reduced(a, b);
     }
 
-    // False, with a left as it was, when b is zero. a times the reciprocal
-    // of b: plainly inline, and otherwise in a call.
-    bool divide(Value& a, Value& b)
+    // a times the reciprocal of b: plainly inline, and otherwise in a call.
+    Division divide(Value& a, Value& b)
     {
         if (a.is_big || b.is_big || b.words.num == 0 || !has_reciprocal(b.words) ||
             !plain::multiply(a.words, reciprocal_numerator(b.words), magnitude_of(b.words.num)))
             return divide_otherwise(a, b);
-        return true;
+        return Division::done;
     }
 
 private:
@@ -146,7 +146,7 @@ private:
         return b.num < 0 ? -den : den;
     }
 
-    [[gnu::noinline]] bool divide_otherwise(Value& a, Value& b);
+    [[gnu::noinline]] Division divide_otherwise(Value& a, Value& b);
     // a + b, or a - b when `negate`, and a * b, where the plain step does
     // not fit: in words with the terms reduced, gathered, or in GMP.
     [[gnu::noinline]] void add_reduced(Value& a, Value& b, bool negate);

@@ -150,10 +150,9 @@ private:
 // Runs the programs of `in` at every X of `xs`, named `names`, in the
 // Arithmetic of the domain, writing what each gives in the Layout.
 template <class Arithmetic, class Layout>
-int run_programs(std::vector<typename Arithmetic::Value> xs,
+int run_programs(Arithmetic domain, std::vector<typename Arithmetic::Value> xs,
                  const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
 {
-    Arithmetic domain;
     ReportingSink reporting(out, err);
     Output output(reporting);
     // Finished lines go out before the reader may block, so a process at
@@ -176,33 +175,37 @@ int run_programs(std::vector<typename Arithmetic::Value> xs,
 
 // The table and the trace, on a domain whose steps are calls, and cold:
 // the optimizer then spends its inlining on the usual run's machine.
-template <class Arithmetic, class Layout>
-[[gnu::cold, gnu::noinline]] int run_laid_out(std::vector<typename Arithmetic::Value> xs,
+template <class Layout, class Arithmetic>
+[[gnu::cold, gnu::noinline]] int run_laid_out(Arithmetic domain,
+                                              std::vector<typename Arithmetic::Value> xs,
                                               const std::vector<std::string_view>& names,
                                               Source& in, Sink& out, Sink& err)
 {
-    return run_programs<OutOfLine<Arithmetic>, Layout>(std::move(xs), names, in, out, err);
+    return run_programs<OutOfLine<Arithmetic>, Layout>(OutOfLine<Arithmetic>(std::move(domain)),
+                                                       std::move(xs), names, in, out, err);
 }
 
 template <class Arithmetic>
-int run_in_layout(LayoutKind layout, std::vector<typename Arithmetic::Value> xs,
+int run_in_layout(LayoutKind layout, Arithmetic domain, std::vector<typename Arithmetic::Value> xs,
                   const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
 {
     switch (layout) {
     case LayoutKind::values:
         break;
     case LayoutKind::table:
-        return run_laid_out<Arithmetic, TableLayout<Arithmetic>>(std::move(xs), names, in, out,
-                                                                 err);
+        return run_laid_out<TableLayout<Arithmetic>>(std::move(domain), std::move(xs), names, in,
+                                                     out, err);
     case LayoutKind::trace:
-        return run_laid_out<Arithmetic, TraceLayout<Arithmetic>>(std::move(xs), names, in, out,
-                                                                 err);
+        return run_laid_out<TraceLayout<Arithmetic>>(std::move(domain), std::move(xs), names, in,
+                                                     out, err);
     }
-    return run_programs<Arithmetic, ValuesLayout<Arithmetic>>(std::move(xs), names, in, out, err);
+    return run_programs<Arithmetic, ValuesLayout<Arithmetic>>(std::move(domain), std::move(xs),
+                                                              names, in, out, err);
 }
 
+// Runs the programs in `domain`, set up as the command line asks.
 template <class Arithmetic>
-int run_in(const CommandLine& line, Source& in, Sink& out, Sink& err)
+int run_in(const CommandLine& line, Arithmetic domain, Source& in, Sink& out, Sink& err)
 {
     const DomainKind kind = line.settings.domain;
     const std::vector<std::string_view>& names = line.operands;
@@ -210,13 +213,13 @@ int run_in(const CommandLine& line, Source& in, Sink& out, Sink& err)
         std::vector<typename Arithmetic::Value> xs;
         xs.reserve(names.size());
         for (std::string_view name : names) {
-            auto x = Arithmetic::parse(name);
+            auto x = domain.parse(name);
             if (!x)
                 return report_usage_error(err, messages::kToolName, refusal(x.fault(), kind, name));
             xs.push_back(std::move(*x));
         }
-        return run_in_layout<Arithmetic>(line.settings.layout(), std::move(xs), names, in, out,
-                                         err);
+        return run_in_layout(line.settings.layout(), std::move(domain), std::move(xs), names, in,
+                             out, err);
     } catch (const std::bad_alloc&) {
         // Memory ran out before anything could be written.
         complain(err, lagrange::messages::kOutOfMemory);
@@ -234,11 +237,11 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
     const DomainKind domain = line.settings.domain;
     switch (domain) {
     case DomainKind::rational:
-        return run_in<RationalDomain>(line, in, out, err);
+        return run_in(line, RationalDomain(), in, out, err);
     case DomainKind::integer:
-        return run_in<IntegerDomain>(line, in, out, err);
+        return run_in(line, IntegerDomain(), in, out, err);
     case DomainKind::floating:
-        return run_in<FloatDomain>(line, in, out, err);
+        return run_in(line, FloatDomain(), in, out, err);
     }
     return 2;
 }

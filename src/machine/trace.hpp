@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "machine/layouts.hpp"
 #include "machine/lines.hpp"
 #include "machine/machine.hpp"
+#include "machine/out_of_line.hpp"
 
 namespace lagrange::machine {
 
@@ -35,6 +37,8 @@ public:
     using View = MachineView<typename Arithmetic::Value>;
     static constexpr bool kTraces = true;
 
+    template <class Any>
+    void use(Any& /*domain*/) {}
     void read(long /*line*/, std::string_view /*text*/, bool /*cut_for_memory*/) {}
 
     // The line, numbered `line`, that memory ran out on the first time the
@@ -169,6 +173,16 @@ public:
     using View = MachineView<Value>;
     static constexpr bool kTraces = true;
 
+    // The domain each further X runs in.
+    template <class Running>
+    void use(Running& domain)
+    {
+        if constexpr (std::is_same_v<Running, Arithmetic>)
+            domain_ = &domain;
+        else
+            domain_ = &domain.inner();
+    }
+
     // Each line of the program as read, numbered `line`; one that memory
     // ran out on comes as what was read of it.
     void read(long line, std::string_view text, bool cut_for_memory)
@@ -220,18 +234,18 @@ private:
     // The program's lines at X number k alone.
     void run_again(Output& out, const View& view, std::size_t k)
     {
-        Arithmetic domain;
         std::vector<Value> x(1);
         Arithmetic::copy(x[0], view.xs[k]);
         TextSource source(program_);
         LineReader lines(source, [] {});
         Discard reported;
-        Machine<Arithmetic, XTrace<Arithmetic>> machine(domain, std::move(x), {view.names[k]}, out,
+        Machine<Arithmetic, XTrace<Arithmetic>> machine(*domain_, std::move(x), {view.names[k]}, out,
                                                         reported, kNeverHalt, first_line_);
         machine.layout().ran_out_at(ran_out_at_);
         machine.run(lines);
     }
 
+    Arithmetic* domain_ = nullptr;
     XTrace<Arithmetic> first_;
     std::string program_;  // its lines as read, each with its line feed
     long first_line_ = 1;  // the number of the program's first line
