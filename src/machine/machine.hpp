@@ -130,6 +130,15 @@ public:
         return Outcome::faulted;
     }
 
+    // Exchanges the value at the bottom of the first stack with `into`,
+    // which needs no memory: what the stack gets is discarded as the next
+    // program starts.
+    void hand_over(Value& into)
+    {
+        if (stacks_.depth() > 0)
+            Arithmetic::swap(into, stacks_.bottom());
+    }
+
     // Memory ran out in the program: every value its stacks hold is given
     // back, with the memory it kept.
     void release() { stacks_.clear(); }

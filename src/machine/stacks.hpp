@@ -61,6 +61,7 @@ public:
     }
 
     const Value* slots() const { return slots_.data(); }
+    Value& bottom() { return slots_.front(); }
     const Value& at(std::size_t level, std::size_t k) const { return slots_[level * width_ + k]; }
 
 private:

@@ -51,6 +51,8 @@ public:
         text_.clear();
     }
 
+    long first_line() const { return first_line_; }
+
     void keep(std::string_view line)
     {
         text_.append(line).push_back('\n');
@@ -145,7 +147,8 @@ public:
     // The first X's lines are over: each further X runs alone.
     void closing(Machine<Running>& first)
     {
-        take_result(0, first.view());
+        depth_ = first.view().depth;
+        take_result(0, first);
         for (std::size_t k = 1; k < xs_.size(); ++k)
             run_further(k);
     }
@@ -153,7 +156,7 @@ public:
     // The values line: what each X's trace shows it leaves.
     void put(Output& out, const MachineView<Value>& first) const
     {
-        const MachineView<Value> all{results_.data(), xs_.size(), first.depth,
+        const MachineView<Value> all{results_.data(), xs_.size(), depth_,
                                      xs_,             names_,     failed_,
                                      first.program_faulted};
         put_values_line<Running>(out, all);
@@ -231,12 +234,12 @@ private:
     // X its value, and the rest of its lines.
     void run_further(std::size_t k)
     {
-        put_whole([&] { put_header(k); });
         begin_block(true);
-        further_.start(xs_.subspan(k, 1), names_.subspan(k, 1));
         long shown_fault = 0;
-        long at = 0;
+        long at = kept_.first_line(); // the line being run
         try {
+            put_whole([&] { put_header(k); });
+            further_.start(xs_.subspan(k, 1), names_.subspan(k, 1));
             kept_.replay(
                 [&](long line, std::string_view text) {
                     at = line;
@@ -251,7 +254,7 @@ private:
                     shown_fault = fault.line;
                     put_fault(fault.line, fault.message);
                 });
-            take_result(k, further_.view());
+            take_result(k, further_);
         } catch (const std::bad_alloc&) {
             further_.release();
             failed_[k] = true;
@@ -259,11 +262,12 @@ private:
         }
     }
 
-    void take_result(std::size_t k, const MachineView<Value>& view)
+    // What X number k left, taken from its machine without a copy, so
+    // that taking it cannot run out of memory.
+    void take_result(std::size_t k, Machine<Running>& machine)
     {
-        failed_[k] = view.failed(0);
-        if (view.depth > 0)
-            Running::copy(results_[k], view.at(0, 0));
+        failed_[k] = machine.view().failed(0);
+        machine.hand_over(results_[k]);
     }
 
     std::span<const Value> xs_;
@@ -274,6 +278,7 @@ private:
     KeptProgram kept_;
     std::vector<Value> results_; // each X's value at the program's end
     std::vector<bool> failed_;   // and whether it faulted there
+    std::size_t depth_ = 0;      // of the stacks at the program's end
     bool replaying_ = false;     // a further X runs
     long fault_line_ = 0;        // of the block's first fault, 0 for none
     bool written_ = false;       // a program before this one

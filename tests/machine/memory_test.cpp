@@ -21,10 +21,10 @@ using lagrange::testing::run_programs;
 
 // X squared 17 times: at X = 2 and 3, values of tens of thousands of
 // digits, whose printing asks GMP for memory of its own.
-std::string squaring_program()
+std::string squaring_program(int times = 17)
 {
     std::string program;
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < times; ++i)
         program += "DUP\nMUL\n";
     return program + "END\n\n";
 }
@@ -166,6 +166,205 @@ TEST(Memory, AGrowingValueStaysInOneBlock)
     const auto ran = run_programs(program, {"7"});
     ASSERT_EQ(ran.status, 0) << ran.err;
     EXPECT_LT(requests.made(), 10'000);
+}
+
+} // namespace
+
+namespace {
+
+// How a run laid out its output.
+enum class Layout { values, table, trace };
+
+// The input of the layouts' test: programs that compute values large
+// enough to run out, first and third, and small ones after each. `ends`
+// holds the number of each program's last line, its empty one.
+struct Stream {
+    std::string text;
+    std::vector<long> ends;
+};
+
+Stream layouts_stream()
+{
+    const std::string small[] = {"NUM 5\nMUL\nEND\n\n", "POP\nNUM 7\nEND\n\n"};
+    Stream stream;
+    // Squared 14 times, X = 3 has some 3,000 digits: large enough for GMP
+    // to ask for memory as it prints, small enough to trace every step.
+    const std::string squaring = squaring_program(14);
+    for (const std::string& program : {squaring, small[0], squaring, small[1]}) {
+        stream.text += program;
+        stream.ends.push_back(static_cast<long>(lines_of(stream.text).size()));
+    }
+    return stream;
+}
+
+// Each program's output: its values line, its table, or its trace, each
+// ended where the next program's begins.
+std::vector<std::string> programs_of(const std::string& out, Layout layout)
+{
+    if (layout == Layout::values) {
+        std::vector<std::string> lines = lines_of(out);
+        for (std::string& line : lines)
+            line += "\n";
+        return lines;
+    }
+    std::vector<std::string> programs(1);
+    for (const std::string& line : lines_of(out)) {
+        if (line.empty())
+            programs.emplace_back();
+        else
+            programs.back() += line + "\n";
+    }
+    return programs;
+}
+
+// The values a program's output shows, one for each X, in order.
+std::vector<std::string> values_of(const std::string& program, Layout layout)
+{
+    std::vector<std::string> values;
+    const std::vector<std::string> lines = lines_of(program);
+    if (layout == Layout::table) {
+        for (const std::string& row : lines)
+            values.push_back(row.substr(row.find(' ') + 1));
+        return values;
+    }
+    const std::string& line = lines.back(); // a trace ends with the values line
+    for (std::size_t at = 0, next; at <= line.size(); at = next + 1) {
+        next = std::min(line.find(' ', at), line.size());
+        values.push_back(line.substr(at, next - at));
+    }
+    return values;
+}
+
+// The X each block of a trace begins with, and whether a fault at that X
+// showed that memory ran out; each line of the trace is whole.
+struct Blocks {
+    std::vector<std::string> xs;
+    std::vector<bool> ran_out;
+};
+
+Blocks blocks_of(const std::string& trace)
+{
+    Blocks blocks;
+    const std::vector<std::string> lines = lines_of(trace);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.starts_with("X = ")) {
+            blocks.xs.push_back(line.substr(4));
+            blocks.ran_out.push_back(false);
+            continue;
+        }
+        EXPECT_FALSE(blocks.xs.empty()) << "a line before its X's header: " << line;
+        const bool step = line.find(" | ") != std::string::npos || line.ends_with(" |");
+        const bool fault = line.find(" error: ") != std::string::npos;
+        EXPECT_TRUE(step || fault) << "a line cut short: " << line;
+        if (line.ends_with(" error: out of memory") && !blocks.ran_out.empty())
+            blocks.ran_out.back() = true;
+    }
+    return blocks;
+}
+
+// The program that holds line `line`.
+std::size_t program_at(const std::vector<long>& ends, long line)
+{
+    return static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), line) -
+                                    ends.begin());
+}
+
+// Checks one run that had GMP refuse a request against the full run.
+void expect_one_program_per_fault(const Stream& stream, Layout layout,
+                                  const std::vector<std::string_view>& xs,
+                                  const std::vector<std::string>& full,
+                                  const lagrange::testing::Result& ran, const std::string& what)
+{
+    ASSERT_EQ(ran.status, 1) << what;
+    std::vector<bool> faulted(full.size(), false);
+    const std::vector<std::string> messages = lines_of(ran.err);
+    for (const std::string& message : messages) {
+        long line = 0;
+        ASSERT_EQ(std::sscanf(message.c_str(), "lagrange-run: line %ld: out of memory", &line), 1)
+            << what << ": " << message;
+        ASSERT_EQ(message, "lagrange-run: line " + std::to_string(line) + ": out of memory");
+        faulted.at(program_at(stream.ends, line)) = true;
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), message), 1)
+            << what << ": reported twice: " << message;
+    }
+    const std::vector<std::string> programs = programs_of(ran.out, layout);
+    ASSERT_EQ(programs.size(), full.size()) << what << "\n" << ran.out;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        if (!faulted[i]) {
+            EXPECT_EQ(programs[i], full[i]) << what << ", program " << i;
+            continue;
+        }
+        const std::vector<std::string> values = values_of(programs[i], layout);
+        const std::vector<std::string> expected = values_of(full[i], layout);
+        ASSERT_EQ(values.size(), xs.size()) << what << ", program " << i;
+        for (std::size_t k = 0; k < xs.size(); ++k) {
+            EXPECT_TRUE(values[k] == expected[k] || values[k] == "error")
+                << what << ", program " << i << ": " << values[k];
+        }
+        if (layout != Layout::trace)
+            continue;
+        const Blocks blocks = blocks_of(programs[i]);
+        EXPECT_EQ(blocks.xs, std::vector<std::string>(xs.begin(), xs.end()))
+            << what << ", program " << i << ": each X's block once, in order\n" << ran.out << ran.err;
+        for (std::size_t k = 0; k < blocks.xs.size() && k < values.size(); ++k) {
+            if (blocks.ran_out[k]) {
+                EXPECT_EQ(values[k], "error") << what << ", program " << i << ", X " << xs[k];
+            }
+        }
+    }
+}
+
+// Memory refused at any one of GMP's requests costs the program it ran out
+// in, in every layout, at one X or several, in the first program or a
+// later one: the program's output is whole and shows error where it has
+// no value, a trace shows each X's lines once and in order and a fault it
+// shows in its values line too, every other program gives its values, each
+// fault is reported once, and the run ends with status 1.
+TEST(Memory, RunningOutCostsOneProgramInEveryLayout)
+{
+    const Stream stream = layouts_stream();
+    const std::vector<std::vector<std::string_view>> x_sets = {{"3"}, {"1", "2", "3"}};
+    const std::pair<Layout, std::string_view> layouts[] = {
+        {Layout::values, "--domain=integer"},
+        {Layout::table, "--table"},
+        {Layout::trace, "--trace"},
+    };
+    for (const auto& [layout, option] : layouts) {
+        for (const auto& xs : x_sets) {
+            std::vector<std::string_view> args{"--domain=integer", option};
+            args.insert(args.end(), xs.begin(), xs.end());
+            const auto whole = run_programs(stream.text, args);
+            ASSERT_EQ(whole.status, 0) << whole.err;
+            const std::vector<std::string> full = programs_of(whole.out, layout);
+            ASSERT_EQ(full.size(), stream.ends.size());
+            std::vector<bool> refused_in(full.size(), false);
+            for (int n = 1;; ++n) {
+                const auto ran = [&] {
+                    lagrange::testing::GmpRequests refusing(n);
+                    return run_programs(stream.text, args);
+                }();
+                if (ran.status == 0) {
+                    EXPECT_EQ(ran.out, whole.out);
+                    break;
+                }
+                if (ran.err == "lagrange-run: out of memory\n" && ran.out.empty())
+                    continue; // refused while X was read, before any program
+                const std::string what = std::string(option) + " at " +
+                                         std::to_string(xs.size()) + " X, request " +
+                                         std::to_string(n);
+                expect_one_program_per_fault(stream, layout, xs, full, ran, what);
+                long line = 0;
+                if (std::sscanf(ran.err.c_str(), "lagrange-run: line %ld", &line) == 1)
+                    refused_in.at(program_at(stream.ends, line)) = true;
+                ASSERT_LT(n, 100000) << "the run never finished";
+                if (::testing::Test::HasFatalFailure() || ::testing::Test::HasFailure())
+                    return;
+            }
+            EXPECT_TRUE(refused_in[0] && refused_in[2])
+                << option << ": refusals came in the first and the third program";
+        }
+    }
 }
 
 } // namespace
