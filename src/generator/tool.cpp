@@ -29,8 +29,8 @@ constexpr std::string_view kUsage =
     "the programs of its finished cases, and the next FILE is read. After\n"
     "'--', every argument is a FILE.\n"
     "\n"
-    "Exit status: 0 on success, 1 if a FILE could not be read, on bad input\n"
-    "or on a failed write, 2 on a bad command line.\n"
+    "Exit status: 0 on success; 1 if a FILE could not be read, on bad input,\n"
+    "on a failed write or when memory ran out; 2 on a bad command line.\n"
     "\n"
     "Example (prints 9): printf '2  1 3  2 5  0' | lagrange | lagrange-run 4\n"
     "See lagrange(1).\n";
