@@ -1,4 +1,4 @@
-#include "common/gmp_memory.hpp"
+#include "common/process_memory.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -92,9 +92,14 @@ void keep_the_heap()
 
 } // namespace
 
-bool install_gmp_memory()
+void install_gmp_memory()
 {
     mp_set_memory_functions(allocate, reallocate, release);
+}
+
+bool prepare_process_memory()
+{
+    install_gmp_memory();
     keep_the_heap();
     // A stack that cannot grow later would end a run with a crash, not a
     // message: the address space for it is asked for now, and had first
