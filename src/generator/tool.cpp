@@ -51,11 +51,9 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
 
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err, const Open& open)
 {
-    CommandLine<> line = scan(args, is_file);
+    const CommandLine<> line = scan(args, is_file);
     if (line.request != Request::run)
         return answer(line.request, line.mistake, messages::kToolName, kUsage, out, err);
-    if (line.operands.empty())
-        line.operands.emplace_back("-");
     return filter(line.operands, in, open, out, err);
 }
 
