@@ -140,7 +140,7 @@ plots 1 "cannot write the picture to '$work/missing/x.png': No such file" '3 0 0
 plots 1 "cannot write the picture to '$work': Is a directory" '3 0 0 1 1 2 4' "$work"
 plots 1 "cannot write the picture to '/dev/full': No space left" '3 0 0 1 1 2 4' /dev/full
 
-# The caller's own streams by name: the picture goes whole to the one named
+# The caller's own streams by name: the picture goes in full to the one named
 # and nothing reaches the other; a stream that cannot take it is refused.
 # cat_plot NAME: plot.sh's run with the PNG NAME, in $work/run.
 cat_plot() { (cd "$work/run" && "$plot" '3 0 0 1 1 2 4' "$1"); }

@@ -63,7 +63,7 @@ constexpr std::size_t kFrame = std::size_t{1} << 16;
     asm volatile("" : : "r"(frame) : "memory"); // and keeps it past the call
 }
 
-// How much stack may be taken: the reserve, or less under a lower limit,
+// How much stack may be taken: kStackReserve, or less under a lower limit,
 // leaving a frame's worth for the rest of the run.
 std::size_t stack_to_take()
 {
