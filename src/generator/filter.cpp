@@ -71,8 +71,7 @@ int Run::filter(std::span<const std::string_view> operands)
         bool whole = true;
         for (const std::string_view operand :
              operands.empty() ? std::span(kStandardInputAlone) : operands) {
-            const Ending ending =
-                operand == "-" ? cases(in_, standard_input) : from_file(operand);
+            const Ending ending = operand == "-" ? cases(in_, standard_input) : from_file(operand);
             if (ending == Ending::run_over)
                 return 1;
             whole = whole && ending == Ending::whole;
