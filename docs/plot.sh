@@ -146,7 +146,7 @@ EOF
 # shell's message on a failure is caught in a file, which /dev/stderr names
 # meanwhile: what a write that succeeded left there is the picture, for the
 # caller's standard error.
-if ! { cat "$scratch/plot.png" >"$png"; } >&"$caller_out" 2>"$scratch/caught"; then
+if ! { cat "$scratch/plot.png" >"$png"; } 1>&"$caller_out" 2>"$scratch/caught"; then
     error=$(<"$scratch/caught")
     refuse "cannot write the picture to '$png': ${error##*: }"
 fi
