@@ -28,7 +28,7 @@ and the start of a run, and each of lagrange-run's rows, all on the same
 30,000 cases as the full run, so the figures are the full run's own.
 Instruction counts hardly move with the machine's load, where times do;
 it also runs the wide programs, whose targets are ratios of CPU times
-taken side by side, with room to spare. With --points N it measures
+taken side by side, with a margin to spare. With --points N it measures
 lagrange-run on the wide program of N points alone (5,000 takes some
 minutes).
 

@@ -15,12 +15,17 @@
 # Both arguments are data: the case is checked number by number and passed
 # on in files, and gnuplot never sees the PNG's name, which only the shell
 # opens, at the end. Anything that cannot be drawn as a curve through its
-# points is refused with a message and status 1; nothing goes to standard
-# output. It runs lagrange and lagrange-run from PATH, or the programs that
-# $LAGRANGE and $LAGRANGE_RUN name, and gnuplot (gnuplot-nox on Debian).
+# points, and any name that cannot be written, is refused with a message
+# and status 1; nothing goes to standard output but the picture, when PNG
+# is /dev/stdout. It runs lagrange and lagrange-run from PATH, or the
+# programs that $LAGRANGE and $LAGRANGE_RUN name, and gnuplot (gnuplot-nox
+# on Debian).
 set -uo pipefail
 export LC_ALL=C # decimal points, not commas
-exec >&2        # whatever a program here prints is a message, never the picture
+# The caller's standard output is kept aside for a PNG named /dev/stdout
+# (none when it is closed); whatever a program here prints is a message.
+{ exec {caller_out}>&1; } 2>/dev/null || caller_out=-
+exec >&2
 
 refuse() {
     echo "plot.sh: $*"
@@ -136,7 +141,13 @@ EOF
 (cd "$scratch" && gnuplot -c plot.gp "$title") && [ -s "$scratch/plot.png" ] ||
     refuse "gnuplot did not draw the picture"
 
-# Only now is the PNG's name used, by the shell, as a file to write.
-if ! error=$({ cat "$scratch/plot.png" >"$png"; } 2>&1); then
+# Only now is the PNG's name used, by the shell, as a file to write, with
+# the caller's standard output in place, so that /dev/stdout names it. The
+# shell's message on a failure is caught in a file, which /dev/stderr names
+# meanwhile: what a write that succeeded left there is the picture, for the
+# caller's standard error.
+if ! { cat "$scratch/plot.png" >"$png"; } 1>&"$caller_out" 2>"$scratch/caught"; then
+    error=$(<"$scratch/caught")
     refuse "cannot write the picture to '$png': ${error##*: }"
 fi
+cat "$scratch/caught" || refuse "cannot write the picture to '$png'"

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/gmp_memory.hpp"
+#include "common/process_memory.hpp"
 #include "support/harness.hpp"
 #include "support/stack_effect.hpp"
 
@@ -114,10 +114,10 @@ void check(bool holds, const char* what)
 
 } // namespace
 
-// The fuzzer starts as the tool does, with GMP's memory functions installed.
+// The fuzzer starts as the tool does, with its memory prepared.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    return lagrange::install_gmp_memory() ? 0 : 1;
+    return lagrange::prepare_process_memory() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/gmp_memory.hpp"
 #include "common/language.hpp"
+#include "common/process_memory.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -89,10 +89,10 @@ void require(bool holds, const char* what, std::string_view input)
 
 } // namespace
 
-// The fuzzer starts as the tool does, with GMP's memory functions installed.
+// The fuzzer starts as the tool does, with its memory prepared.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    return lagrange::install_gmp_memory() ? 0 : 1;
+    return lagrange::prepare_process_memory() ? 0 : 1;
 }
 
 namespace {

@@ -140,6 +140,26 @@ plots 1 "cannot write the picture to '$work/missing/x.png': No such file" '3 0 0
 plots 1 "cannot write the picture to '$work': Is a directory" '3 0 0 1 1 2 4' "$work"
 plots 1 "cannot write the picture to '/dev/full': No space left" '3 0 0 1 1 2 4' /dev/full
 
+# The caller's own streams by name: the picture goes in full to the one named
+# and nothing reaches the other; a stream that cannot take it is refused.
+# cat_plot NAME: plot.sh's run with the PNG NAME, in $work/run.
+cat_plot() { (cd "$work/run" && "$plot" '3 0 0 1 1 2 4' "$1"); }
+while IFS='|' read -r name stream other; do
+    cat_plot "$name" >"$work/out" 2>"$work/err" || fail "plot.sh to $name exited $?: $(cat "$work/err")"
+    drawn "the picture to $name" "$work/$stream"
+    [ ! -s "$work/$other" ] || fail "plot.sh to $name wrote to std$other too"
+done <<'EOF'
+/dev/stdout|out|err
+/dev/fd/1|out|err
+/dev/stderr|err|out
+EOF
+cat_plot /dev/stdout >/dev/full 2>"$work/err"
+[ $? -eq 1 ] && grep -q "^plot\.sh: cannot write the picture to '/dev/stdout': No space left" "$work/err" ||
+    fail "plot.sh to a full standard output was not refused: $(cat "$work/err")"
+cat_plot /dev/stdout >&- 2>"$work/err"
+[ $? -eq 1 ] && grep -q "^plot\.sh: cannot write the picture to '/dev/stdout'" "$work/err" ||
+    fail "plot.sh to a closed standard output was not refused: $(cat "$work/err")"
+
 # The command line: a case and a name, always.
 plots 2 'usage: docs/plot.sh CASE PNG'
 plots 2 'usage: docs/plot.sh CASE PNG' '3 0 0 1 1 2 4'

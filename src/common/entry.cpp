@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "common/diagnostics.hpp"
-#include "common/gmp_memory.hpp"
+#include "common/process_memory.hpp"
 
 namespace lagrange {
 
@@ -15,7 +15,7 @@ int enter(int argc, char* argv[], std::string_view name, Tool tool)
     FdSource in(STDIN_FILENO);
     FdSink out(STDOUT_FILENO);
     FdSink err(STDERR_FILENO);
-    if (!install_gmp_memory()) {
+    if (!prepare_process_memory()) {
         report(err, name, messages::kOutOfMemory);
         return 1;
     }

@@ -64,7 +64,7 @@ inline Integer expect(Reader& reader, Item::Role role, long ordinal, std::int64_
     return expect_slowly(reader, {role, ordinal, point, count});
 }
 
-// The reserve for the points of a case grows only a bounded step ahead of
+// The space for the points of a case grows only a bounded step ahead of
 // the points read, so that a vast count with nothing behind it costs nothing.
 constexpr std::size_t kPointsAhead = 1024;
 

@@ -1,5 +1,6 @@
 #include "generator/filter.hpp"
 
+#include <array>
 #include <functional>
 #include <new>
 #include <string>
@@ -25,8 +26,9 @@ enum class Ending { whole, refused, run_over };
 
 // One run over every operand. The output, the points and the program
 // writer serve all of them, so that programs leave in large writes and
-// a reserve once taken is kept. An input is named in messages by its name as
-// shown, or by none for standard input.
+// memory once taken is kept. An operand is named in messages as shown,
+// "-" for standard input too; standard input read for want of any operand
+// is named by none, as it is the only input.
 class Run {
 public:
     Run(Source& in, const Open& open, Sink& out, Sink& err)
@@ -63,10 +65,13 @@ private:
 
 int Run::filter(std::span<const std::string_view> operands)
 {
+    static constexpr std::array<std::string_view, 1> kStandardInputAlone = {"-"};
+    const std::string standard_input = operands.empty() ? "" : "-";
     try {
         bool whole = true;
-        for (const std::string_view operand : operands) {
-            const Ending ending = operand == "-" ? cases(in_, "") : from_file(operand);
+        for (const std::string_view operand :
+             operands.empty() ? std::span(kStandardInputAlone) : operands) {
+            const Ending ending = operand == "-" ? cases(in_, standard_input) : from_file(operand);
             if (ending == Ending::run_over)
                 return 1;
             whole = whole && ending == Ending::whole;

@@ -29,8 +29,8 @@ constexpr std::string_view kUsage =
     "the programs of its finished cases, and the next FILE is read. After\n"
     "'--', every argument is a FILE.\n"
     "\n"
-    "Exit status: 0 on success, 1 if a FILE could not be read, on bad input\n"
-    "or on a failed write, 2 on a bad command line.\n"
+    "Exit status: 0 on success; 1 if a FILE could not be read, on bad input,\n"
+    "on a failed write or when memory ran out; 2 on a bad command line.\n"
     "\n"
     "Example (prints 9): printf '2  1 3  2 5  0' | lagrange | lagrange-run 4\n"
     "See lagrange(1).\n";
@@ -51,11 +51,9 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
 
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err, const Open& open)
 {
-    CommandLine<> line = scan(args, is_file);
+    const CommandLine<> line = scan(args, is_file);
     if (line.request != Request::run)
         return answer(line.request, line.mistake, messages::kToolName, kUsage, out, err);
-    if (line.operands.empty())
-        line.operands.emplace_back("-");
     return filter(line.operands, in, open, out, err);
 }
 

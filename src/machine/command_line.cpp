@@ -20,7 +20,7 @@ constexpr auto kDomains = std::to_array<DomainChoice>({
     {"float", DomainKind::floating,
      "IEEE doubles, in the fewest digits that read back to the same\n"
      "value, plain or scientific, whichever is shorter (1e-04 for\n"
-     "0.0001); overflow and division give inf, -inf, nan"},
+     "0.0001); overflow and division by zero give inf, -inf, nan"},
 });
 
 // "rational, integer or float".

@@ -64,8 +64,9 @@ constexpr std::string_view kUsageTail =
     "After a fault, the rest of the program is skipped up to the empty line\n"
     "that separates it from the next, which runs as usual.\n"
     "\n"
-    "Exit status: 0 if every program ran cleanly, 1 if one faulted or the\n"
-    "output could not be written, 2 on a bad command line.\n"
+    "Exit status: 0 if every program ran cleanly; 1 if one faulted, the output\n"
+    "could not be written, the input could not be read or memory ran out; 2 on\n"
+    "a bad command line.\n"
     "\n"
     "Example (prints 9): printf '2  1 3  2 5  0' | lagrange | lagrange-run 4\n"
     "See lagrange-run(1).\n";

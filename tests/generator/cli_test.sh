@@ -89,8 +89,9 @@ done <<ROWS
 2@^lagrange: unknown option '-x'\$@lagrange one -x@
 1@^lagrange: missing: No such file or directory\$@lagrange one missing two@one two
 1@^lagrange: bad: $not_an_integer@lagrange bad two@bad-part two
-1@^lagrange: $not_an_integer@lagrange - two <bad@bad-part two
+1@^lagrange: -: $not_an_integer@lagrange - two <bad@bad-part two
 1@^lagrange: $not_an_integer@lagrange <bad@bad-part
+1@^lagrange: -: line 1: expected the count of case 1, found the end of input@lagrange - - </dev/null@
 1@^lagrange: \\.: read error: Is a directory\$@lagrange one . two@one two
 1@^lagrange: 'no\\\\x0asuch': No such file or directory\$@lagrange one \$'no\\nsuch'@one
 ROWS

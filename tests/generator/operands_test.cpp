@@ -177,8 +177,11 @@ TEST(Operands, OneThatFailsEndsAloneAndSaysWhich)
          "lagrange: repeats: line 3: warning: case 2 repeats x = 0, so its program divides by "
          "zero\n",
          0},
-        // Standard input keeps the messages it had as the only input.
-        {{"-", "two"}, program(4) + program(2), "lagrange: " + not_an_integer, 1},
+        // Standard input among operands is named as given; alone, for
+        // want of any operand, it is named by none.
+        {{"-", "two"}, program(4) + program(2), "lagrange: -: " + not_an_integer, 1},
+        {{"--", "-"}, program(4), "lagrange: -: " + not_an_integer, 1},
+        {{}, program(4), "lagrange: " + not_an_integer, 1},
     };
     for (const auto& c : cases) {
         Files files = standard_files();
@@ -245,11 +248,11 @@ TEST(Operands, EachDashReadsStandardInputAsItsNextReaderWould)
         {good, 4, program(5) + program(1) + program(6), ""},
         {good, whole, program(5) + program(1) + program(6), ""},
         {bad, 4, program(5) + program(1),
-         "lagrange: line 2: expected y of point 1 of 1 in case 1, found 'x', which is not an "
-         "integer\n"},
+         "lagrange: -: line 2: expected y of point 1 of 1 in case 1, found 'x', which is not "
+         "an integer\n"},
         {good, 0, program(5) + program(1),
-         "lagrange: line 1: expected the count of case 1, found the end of input (a count of 0 "
-         "must end it)\n"},
+         "lagrange: -: line 1: expected the count of case 1, found the end of input (a count of "
+         "0 must end it)\n"},
     };
     for (const auto& c : cases) {
         Files files = standard_files();

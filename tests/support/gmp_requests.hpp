@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "common/gmp_memory.hpp"
+#include "common/process_memory.hpp"
 
 namespace lagrange::testing {
 
@@ -31,7 +31,7 @@ public:
         peak_ = 0;
         mp_set_memory_functions(allocate, reallocate, release);
     }
-    ~GmpRequests() { static_cast<void>(install_gmp_memory()); }
+    ~GmpRequests() { install_gmp_memory(); }
     GmpRequests(const GmpRequests&) = delete;
     GmpRequests& operator=(const GmpRequests&) = delete;
 

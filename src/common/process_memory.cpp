@@ -1,4 +1,4 @@
-#include "common/gmp_memory.hpp"
+#include "common/process_memory.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,7 +63,7 @@ constexpr std::size_t kFrame = std::size_t{1} << 16;
     asm volatile("" : : "r"(frame) : "memory"); // and keeps it past the call
 }
 
-// How much stack may be taken: the reserve, or less under a lower limit,
+// How much stack may be taken: kStackReserve, or less under a lower limit,
 // leaving a frame's worth for the rest of the run.
 std::size_t stack_to_take()
 {
@@ -92,9 +92,14 @@ void keep_the_heap()
 
 } // namespace
 
-bool install_gmp_memory()
+void install_gmp_memory()
 {
     mp_set_memory_functions(allocate, reallocate, release);
+}
+
+bool prepare_process_memory()
+{
+    install_gmp_memory();
     keep_the_heap();
     // A stack that cannot grow later would end a run with a crash, not a
     // message: the address space for it is asked for now, and had first
