@@ -56,6 +56,17 @@ struct ShortLine {
 
 namespace in_place {
 
+// Every instruction's name is three letters, and NUM's operand follows
+// its name and a space.
+inline constexpr std::size_t kMnemonicSize = 3;
+inline constexpr std::size_t kNumPrefix = line_of(Op::num).size();
+static_assert([] {
+    for (const OpInfo& instruction : kOps)
+        if (mnemonic(instruction.op).size() != kMnemonicSize)
+            return false;
+    return true;
+}());
+
 // A line's first four bytes as one little-endian word: an instruction's
 // whole line, or NUM's text before its operand.
 constexpr std::uint32_t key(Op op)
@@ -86,19 +97,10 @@ static_assert(
     }(),
     "each instruction's key has a slot of its own");
 
-// Each slot's instruction and its key; a slot no instruction takes holds
-// a key no line's first bytes can be, as its first byte is a zero.
-struct SlotEntry {
-    std::uint32_t key = 0;
-    Op op = Op::end;
-};
-
-inline constexpr std::array<SlotEntry, 16> kSlots = [] {
-    std::array<SlotEntry, 16> slots{};
-    for (const OpInfo& instruction : kOps)
-        slots[slot(key(instruction.op), kMultiplier)] = {key(instruction.op), instruction.op};
-    return slots;
-}();
+constexpr unsigned slot_of(Op op)
+{
+    return slot(key(op), kMultiplier);
+}
 
 // Powers of ten by how many digits a word held.
 inline constexpr std::uint64_t kScale[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
@@ -133,6 +135,54 @@ inline constexpr std::uint64_t kScale[8] = {1, 10, 100, 1000, 10000, 100000, 100
     return end;
 }
 
+// The line at `p`, whose first word `word` falls in the slot of `op`.
+template <Op op>
+[[gnu::always_inline]] inline const char* decode_as(std::uint32_t word, const char* p,
+                                                    ShortLine& line)
+{
+    line.op = op;
+    if (word != key(op))
+        return nullptr;
+    if constexpr (op == Op::num)
+        return read_operand(p + kNumPrefix, line.number);
+    else
+        return p + kMnemonicSize;
+}
+
+// One jump on the word's slot to the one instruction whose key falls
+// there: a case for each entry of the instruction table, by its place, so
+// that each case knows its instruction as a constant, and the steps the
+// machine takes after it can be chosen at compile time.
+[[gnu::always_inline]] inline const char* decode_by_slot(std::uint32_t word, const char* p,
+                                                         ShortLine& line)
+{
+    static_assert(kOps.size() == 10, "a case below for each entry of the table");
+    switch (slot(word, kMultiplier)) {
+    case slot_of(kOps[0].op):
+        return decode_as<kOps[0].op>(word, p, line);
+    case slot_of(kOps[1].op):
+        return decode_as<kOps[1].op>(word, p, line);
+    case slot_of(kOps[2].op):
+        return decode_as<kOps[2].op>(word, p, line);
+    case slot_of(kOps[3].op):
+        return decode_as<kOps[3].op>(word, p, line);
+    case slot_of(kOps[4].op):
+        return decode_as<kOps[4].op>(word, p, line);
+    case slot_of(kOps[5].op):
+        return decode_as<kOps[5].op>(word, p, line);
+    case slot_of(kOps[6].op):
+        return decode_as<kOps[6].op>(word, p, line);
+    case slot_of(kOps[7].op):
+        return decode_as<kOps[7].op>(word, p, line);
+    case slot_of(kOps[8].op):
+        return decode_as<kOps[8].op>(word, p, line);
+    case slot_of(kOps[9].op):
+        return decode_as<kOps[9].op>(word, p, line);
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace in_place
 
 // Decodes the line at `p` in place when it is one of the usual ones, whole
@@ -146,14 +196,7 @@ inline constexpr std::uint64_t kScale[8] = {1, 10, 100, 1000, 10000, 100000, 100
         return nullptr;
     std::uint32_t word;
     std::memcpy(&word, p, sizeof word);
-    // One load of the word's slot, then one comparison with the key there.
-    const in_place::SlotEntry& entry = in_place::kSlots[in_place::slot(word, in_place::kMultiplier)];
-    if (word != entry.key)
-        return nullptr;
-    line.op = entry.op;
-    if (entry.op == Op::num)
-        return in_place::read_operand(p + line_of(Op::num).size(), line.number);
-    return p + mnemonic(entry.op).size();
+    return in_place::decode_by_slot(word, p, line);
 }
 
 } // namespace lagrange::machine

@@ -73,14 +73,8 @@ private:
     // False once the input has ended.
     bool run_some(LineReader& lines)
     {
-        if (state_ == State::running && !Ending::kSeesLines) {
-            follow(run_usual_lines(lines));
-            if (state_ == State::ended && *lines.cursor() == '\n') {
-                lines.resume_at(lines.cursor() + 1); // the empty line, at hand
-                ++line_;
-                close_program();
-            }
-        }
+        if constexpr (!Ending::kSeesLines)
+            run_programs_at_hand(lines);
         if (state_ == State::between && halt_)
             return false;
         const auto text = lines.next_line(hold_whole());
@@ -93,6 +87,34 @@ private:
         }
         take(decode_line(*text), *text);
         return true;
+    }
+
+    // The usual lines of a running program and, while each ends with its
+    // END and empty line at hand, those of the programs after it.
+    void run_programs_at_hand(LineReader& lines)
+    {
+        while (state_ == State::running) {
+            follow(run_usual_lines(lines));
+            if (state_ != State::ended || *lines.cursor() != '\n')
+                return;
+            lines.resume_at(lines.cursor() + 1); // the empty line
+            ++line_;
+            close_program();
+            if (halt_ || !starts_usual_line(lines.cursor()))
+                return;
+            // The next program starts at its first line, which is counted
+            // as it starts, so that a fault in starting it names that line,
+            // and counted again as it runs.
+            ++line_;
+            start_program();
+            --line_;
+        }
+    }
+
+    static bool starts_usual_line(const char* p)
+    {
+        ShortLine first;
+        return decode_in_place(p, first) != nullptr;
     }
 
     Outcome run_usual_lines(LineReader& lines)

@@ -98,7 +98,7 @@ public:
     {
         const char* p = lines.cursor();
         Cursor at = stacks_.cursor();
-        long counted = line;
+        long at_line = line + 1; // the number of the line at p
         ShortLine decoded;
         const auto push = [this, &decoded](Value& v) { domain_.push_word(v, decoded.number); };
         Outcome outcome = Outcome::next;
@@ -106,19 +106,21 @@ public:
             while (const char* newline = decode_in_place(p, decoded)) {
                 if (!holds(decoded))
                     break;
-                ++counted;
                 p = newline + 1;
-                outcome = apply<kWidth>(at, counted, decoded.op, push);
+                outcome = apply<kWidth>(at, at_line, decoded.op, push);
+                ++at_line;
                 if (outcome != Outcome::next)
                     break;
             }
         } catch (const std::bad_alloc&) {
-            // The line that ran out is over; the rest of its program is
-            // skipped from the next.
-            leave(lines, at, p, counted, line);
+            // The line that ran out is over, and counted; the rest of its
+            // program is skipped from the next.
+            leave(lines, at, p);
+            line = at_line;
             throw;
         }
-        leave(lines, at, p, counted, line);
+        leave(lines, at, p);
+        line = at_line - 1;
         return outcome;
     }
 
@@ -157,11 +159,10 @@ private:
         return decoded.op != Op::num || domain_.holds_word(decoded.number);
     }
 
-    void leave(LineReader& lines, const Cursor& at, const char* p, long counted, long& line)
+    [[gnu::noinline]] void leave(LineReader& lines, const Cursor& at, const char* p)
     {
         stacks_.save(at);
         lines.resume_at(p);
-        line = counted;
     }
 
     // The one meaning of every instruction, on every stack at once: the
