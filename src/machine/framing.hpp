@@ -119,9 +119,16 @@ private:
 
     Outcome run_usual_lines(LineReader& lines)
     {
-        if (machine_width() == 1)
-            return machine_.template run_usual_lines<1>(lines, line_);
-        return machine_.template run_usual_lines<0>(lines, line_);
+        try {
+            const Ran ran = machine_width() == 1
+                                ? machine_.template run_usual_lines<1>(lines, line_)
+                                : machine_.template run_usual_lines<0>(lines, line_);
+            line_ = ran.line;
+            return ran.outcome;
+        } catch (const std::bad_alloc&) {
+            line_ = machine_.ran_out_at();
+            throw;
+        }
     }
 
     std::size_t machine_width() const { return machine_.view().width; }

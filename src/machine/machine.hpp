@@ -30,6 +30,12 @@ enum class Outcome {
     faulted, // a fault of the whole program: the rest of it is skipped
 };
 
+// How far the tight loop ran: to `line`, and what that line did.
+struct Ran {
+    Outcome outcome;
+    long line;
+};
+
 // The machine as an output sees it: the stacks, and what faulted.
 template <class Value>
 struct MachineView {
@@ -89,12 +95,13 @@ public:
     // Runs the lines that decode in place, the usual ones, from the
     // reader's cursor for as long as they go on: up to END, a fault of the
     // program, or a line left to the general decoder (Outcome::next). The
-    // lines run are counted in `line`. kWidth is 1 for a single X, and 0
+    // lines are counted on from `line`, the last one run before, and the
+    // last one run here is returned. kWidth is 1 for a single X, and 0
     // for the width given at run time. Out of line, so that the compiler
     // keeps its locals in registers rather than sharing them with the rest
     // of the run.
     template <std::size_t kWidth>
-    [[gnu::noinline]] Outcome run_usual_lines(LineReader& lines, long& line)
+    [[gnu::noinline]] Ran run_usual_lines(LineReader& lines, long line)
     {
         const char* p = lines.cursor();
         Cursor at = stacks_.cursor();
@@ -116,13 +123,15 @@ public:
             // The line that ran out is over, and counted; the rest of its
             // program is skipped from the next.
             leave(lines, at, p);
-            line = at_line;
+            ran_out_at_ = at_line;
             throw;
         }
         leave(lines, at, p);
-        line = at_line - 1;
-        return outcome;
+        return {outcome, at_line - 1};
     }
+
+    // The line memory ran out on in run_usual_lines.
+    long ran_out_at() const { return ran_out_at_; }
 
     // A fault of the whole program at `line`.
     Outcome fail(long line, std::string_view message)
@@ -272,6 +281,7 @@ private:
     std::span<const std::string_view> names_;
     std::vector<bool> x_faulted_;
     bool program_faulted_ = false;
+    long ran_out_at_ = 0;
 };
 
 } // namespace lagrange::machine
