@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "common/numbers.hpp"
@@ -148,7 +151,28 @@ bool add_reduced_words(RationalWords& a, const RationalWords& b, bool negate)
     return add_words(a, negate ? -Wide{r.num} : Wide{r.num}, r.den);
 }
 
+// Where sums start to gather, as LAGRANGE_GATHER_FROM sets it; what it
+// does not read as a number of limbs, or "never", leaves the usual one.
+std::size_t gathering_threshold()
+{
+    const char* const set = std::getenv("LAGRANGE_GATHER_FROM");
+    if (set == nullptr)
+        return RationalDomain::kGatherFrom;
+    const std::string_view text(set);
+    if (text == "never")
+        return std::numeric_limits<std::size_t>::max();
+    std::size_t limbs = 0;
+    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), limbs);
+    return fault == std::errc{} && end == text.data() + text.size() && limbs > 0
+               ? limbs
+               : RationalDomain::kGatherFrom;
+}
+
 } // namespace
+
+RationalDomain::RationalDomain() : gather_from_(gathering_threshold())
+{
+}
 
 void RationalTraits::widen(mpq_ptr to, const Words& w)
 {

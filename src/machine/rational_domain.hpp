@@ -87,6 +87,11 @@ public:
     // rather than added at once; a sum already gathering takes every term.
     static constexpr std::size_t kGatherFrom = 16;
 
+    // Gathering from kGatherFrom limbs on, or as LAGRANGE_GATHER_FROM says:
+    // a number of limbs, or "never". The ways give the same bytes, so the
+    // tests and the benchmark, which run the tool whole, compare them so.
+    RationalDomain();
+
     // For the tests: gathering from `limbs` on, or never when it is
     // SIZE_MAX, so that both ways can be compared.
     void gather_from(std::size_t limbs) { gather_from_ = limbs; }
