@@ -10,9 +10,10 @@
 // Unreduced, a sum's size would follow the number of its terms rather than
 // its value: terms over one denominator would multiply it at every merge.
 // So two partials whose denominators are in a ratio of small numbers (equal
-// ones among them) are added over the larger, and a sum whose partials
-// hold more than kGrowth times the limbs of its scale (the larger of its
-// value when last reduced and its largest term since) is reduced then.
+// ones among them) are added over their least common denominator, and a
+// sum whose partials hold more than kGrowth times the limbs of its scale
+// (the larger of its value when last reduced and its largest term since)
+// is reduced then.
 #pragma once
 
 #include <gmp.h>
