@@ -31,7 +31,7 @@ constexpr const char* kThreshold = "LAGRANGE_GATHER_FROM";
 // left unset for the usual one; then as it was.
 class GatheringFrom {
 public:
-    explicit GatheringFrom(std::optional<std::string> value)
+    explicit GatheringFrom(const std::optional<std::string>& value)
     {
         if (const char* was = std::getenv(kThreshold))
             previous_ = was;
@@ -188,8 +188,8 @@ std::string program_of(int steps, const std::function<std::string(int)>& step)
 std::string added_then_taken_away(int i)
 {
     const auto term = [](int k) {
-        return reciprocal_power(3) + "NUM " + std::to_string((std::int64_t{1} << 40) + 2 * k + 1) +
-               "\nDIV\n";
+        return reciprocal_power(3) + "NUM " +
+               std::to_string((std::int64_t{1} << 40) + 2 * std::int64_t{k} + 1) + "\nDIV\n";
     };
     if (i == 0)
         return term(0) + "ADD\n";
