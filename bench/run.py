@@ -18,7 +18,9 @@ lagrange piped into cat; its peak memory on 30,000 and 300,000 cases'
 programs, and its peak memory and time on the programs of single cases
 of 250 to 2,000 points over the whole 32-bit range, against the machine
 of commit bac313a, built from its sources, and against lagrange writing
-them. Then it says of
+them; and its peak memory and time on a program that adds and takes away
+1,600 fractions over one denominator without reading the sum, against the
+same program made to read it after every step. Then it says of
 each target whether it is met, and exits 1 if one is not. A target out of
 reach is reported as such, and the figure held to a bound near its
 measure, so that it cannot slip back.
@@ -334,10 +336,41 @@ def machine_wide_targets():
     # Before, 38 s for 1,000 points and some 400 times lagrange at 2,000.
     return [
         ("lagrange-run: at most 64 MiB for the 1,000-point program", peak <= 64 * 1024),
-        (f"lagrange-run: the 1,000-point program in at most 0.2 of {BASE_COMMIT}'s CPU time, "
-         "with its output", seconds <= 0.2 * base_seconds and digest == base_digest),
+        (f"lagrange-run: the 1,000-point program in at most 0.12 of {BASE_COMMIT}'s CPU time, "
+         "with its output", seconds <= 0.12 * base_seconds and digest == base_digest),
         ("lagrange-run: the 2,000-point program in at most 60 times lagrange's CPU time",
          figures[2_000][2] <= 60),
+    ]
+
+
+def alternation_program(settled):
+    """X, then 1/3^65536 added and taken away in turn 1,600 times, the sum
+    never read; or, `settled`, read by DUP and POP after every step."""
+    path = OUT / f"alternation-{'settled' if settled else 'pending'}.txt"
+    if not path.exists():
+        term = "NUM 1\nNUM 3\nDIV\n" + "DUP\nMUL\n" * 16
+        reading = "DUP\nPOP\n" if settled else ""
+        steps = (term + ("ADD\n" if i % 2 == 0 else "SUB\n") + reading for i in range(1_600))
+        path.write_text("".join(steps) + "END\n")
+    return path
+
+
+def machine_alternation_targets():
+    """A pending sum's memory follows its value: the 1,600-term alternation
+    in at most 16 MiB, and in at most twice the time of the same program
+    settled after every step, both run here."""
+    peak, seconds, digest = wide_run(MACHINE, alternation_program(False), ["5"])
+    _, settled, settled_digest = wide_run(MACHINE, alternation_program(True), ["5"])
+    print(f"lagrange-run 5 on 1,600 terms added and taken away: peak RSS {peak:,} KiB, "
+          f"{seconds:.2f} s; settled after every step {settled:.2f} s, "
+          f"{'with the same' if digest == settled_digest else 'with ANOTHER'} output")
+    # Before, 196 MB and 9.2 s against 0.6 s settled. GNU time counts
+    # hundredths of a second, so the settled run is taken as at least one.
+    return [
+        ("lagrange-run: at most 16 MiB for 1,600 terms added and taken away", peak <= 16 * 1024),
+        ("lagrange-run: 1,600 terms added and taken away in at most twice the time of the "
+         "program settled after every step, with its output",
+         seconds <= 2 * max(settled, 0.01) and digest == settled_digest),
     ]
 
 
@@ -370,7 +403,8 @@ def main():
     if args.ci:
         per_byte, start = tool_instructions(small)
         per_line = machine_instructions(small, MACHINE_RUNS)
-        return report(instruction_targets(per_byte, start, per_line) + machine_wide_targets())
+        return report(instruction_targets(per_byte, start, per_line) + machine_wide_targets() +
+                      machine_alternation_targets())
 
     large = workload(300_000, 5)
 
@@ -444,7 +478,7 @@ def main():
         # alternating runs), with the margin wall times need.
         pipeline_check("lagrange | lagrange-run 7", pipes["rational"], 4.0),
         pipeline_check("lagrange | lagrange-run --domain=float 7", pipes["float"], 2.6),
-    ] + machine_wide_targets()
+    ] + machine_wide_targets() + machine_alternation_targets()
     return report(targets)
 
 

@@ -6,6 +6,14 @@
 // unreduced fractions and the sum is reduced once, when it is next read.
 // Exact arithmetic is associative, so the value, and every byte printed
 // from it, is the one the chain gives.
+//
+// Unreduced, a sum's size would follow the number of its terms rather than
+// its value: terms over one denominator would multiply it at every merge.
+// So two partials whose denominators are in a ratio of small numbers (equal
+// ones among them) are added over their least common denominator, and a
+// sum whose partials hold more than kGrowth times the limbs of its scale
+// (the larger of its value when last reduced and its largest term since)
+// is reduced then.
 #pragma once
 
 #include <gmp.h>
@@ -24,6 +32,11 @@ namespace lagrange::machine {
 // towards the latest, and each merge adds two of like size.
 class GatheredSum {
 public:
+    // How far a sum's partials may grow past its scale before it is
+    // reduced: far enough that a wide program's sum, whose partials are
+    // some twice its reduced size, is seldom reduced before it is read.
+    static constexpr std::size_t kGrowth = 16;
+
     // Adds `term`, or takes it away when `negate`, taking its limbs; the
     // term is left unset (0/0), to be released or set again.
     void add(mpq_ptr term, bool negate);
@@ -40,12 +53,19 @@ private:
         std::size_t limbs() const;
     };
 
-    // The new partial, last, merged as the counter has it.
+    // `partial` as the last, merged as the counter has it.
+    void push(Partial&& partial);
     void carry();
     // The last two partials into one.
     void merge_last();
+    // Reduced, when the partials have grown too far past the scale.
+    void keep_in_step();
+    // The partials merged into one, in lowest terms.
+    void reduce();
 
     std::vector<Partial> partials_;
+    std::size_t limbs_ = 0; // of all the partials
+    std::size_t scale_ = 0; // limbs of the value last reduced, or of a larger term since
 };
 
 // The rational domain's GMP value: a fraction in lowest terms, or a sum

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "common/numbers.hpp"
@@ -149,6 +152,7 @@ bool add_reduced_words(RationalWords& a, const RationalWords& b, bool negate)
 }
 
 } // namespace
+
 
 void RationalTraits::widen(mpq_ptr to, const Words& w)
 {

@@ -240,9 +240,23 @@ int run_in(const CommandLine& line, Arithmetic domain, Source& in, Sink& out, Si
     }
 }
 
+RationalDomain rational_domain(const Tuning& tuning)
+{
+    RationalDomain domain;
+    if (tuning.gather_from)
+        domain.gather_from(*tuning.gather_from);
+    return domain;
+}
+
 } // namespace
 
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err)
+{
+    return tool(args, in, out, err, Tuning{});
+}
+
+int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,
+         const Tuning& tuning)
 {
     const CommandLine line = parse_command_line(args);
     if (line.request != Request::run)
@@ -250,7 +264,7 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
     const DomainKind domain = line.settings.domain;
     switch (domain) {
     case DomainKind::rational:
-        return run_in(line, RationalDomain(), in, out, err);
+        return run_in(line, rational_domain(tuning), in, out, err);
     case DomainKind::integer:
         return run_in(line, IntegerDomain(), in, out, err);
     case DomainKind::floating:

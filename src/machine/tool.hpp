@@ -2,6 +2,8 @@
 // standard streams, the tests on buffers in memory.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -13,5 +15,16 @@ namespace lagrange::machine {
 // the programs of `in` and writes their values to `out`, with diagnostics
 // on `err`. Returns the exit status.
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err);
+
+// For the tests: how the rational domain goes about what gives the same
+// bytes whichever way it goes, so that the ways can be compared on the
+// tool whole. gather_from is the fewest limbs at which sums gather, or
+// SIZE_MAX for never; none is the domain's own.
+struct Tuning {
+    std::optional<std::size_t> gather_from;
+};
+
+int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,
+         const Tuning& tuning);
 
 } // namespace lagrange::machine
