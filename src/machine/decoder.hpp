@@ -4,6 +4,7 @@
 // line, so that one function decides what a line means.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -85,10 +86,19 @@ static_assert(
     }(),
     "each instruction's key has a slot of its own");
 
-constexpr unsigned slot_of(Op op)
-{
-    return slot(key(op), kMultiplier);
-}
+// Each slot's instruction and its key; a slot no instruction takes holds
+// a key no line's first bytes can be, as its first byte is a zero.
+struct SlotEntry {
+    std::uint32_t key = 0;
+    Op op = Op::end;
+};
+
+inline constexpr std::array<SlotEntry, 16> kSlots = [] {
+    std::array<SlotEntry, 16> slots{};
+    for (const OpInfo& instruction : kOps)
+        slots[slot(key(instruction.op), kMultiplier)] = {key(instruction.op), instruction.op};
+    return slots;
+}();
 
 // Powers of ten by how many digits a word held.
 inline constexpr std::uint64_t kScale[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
@@ -134,39 +144,16 @@ inline constexpr std::uint64_t kScale[8] = {1, 10, 100, 1000, 10000, 100000, 100
 {
     if constexpr (std::endian::native != std::endian::little)
         return nullptr;
-    using in_place::key;
-    using in_place::slot_of;
     std::uint32_t word;
     std::memcpy(&word, p, sizeof word);
-    // One jump on the word's slot, then one comparison with the key there.
-    const auto is = [&](Op op) {
-        line.op = op;
-        return word == key(op);
-    };
-    switch (in_place::slot(word, in_place::kMultiplier)) {
-    case slot_of(Op::num):
-        return is(Op::num) ? in_place::read_operand(p + 4, line.number) : nullptr;
-    case slot_of(Op::inv):
-        return is(Op::inv) ? p + 3 : nullptr;
-    case slot_of(Op::dup):
-        return is(Op::dup) ? p + 3 : nullptr;
-    case slot_of(Op::swp):
-        return is(Op::swp) ? p + 3 : nullptr;
-    case slot_of(Op::pop):
-        return is(Op::pop) ? p + 3 : nullptr;
-    case slot_of(Op::add):
-        return is(Op::add) ? p + 3 : nullptr;
-    case slot_of(Op::sub):
-        return is(Op::sub) ? p + 3 : nullptr;
-    case slot_of(Op::mul):
-        return is(Op::mul) ? p + 3 : nullptr;
-    case slot_of(Op::div):
-        return is(Op::div) ? p + 3 : nullptr;
-    case slot_of(Op::end):
-        return is(Op::end) ? p + 3 : nullptr;
-    default:
+    // One load of the word's slot, then one comparison with the key there.
+    const in_place::SlotEntry& entry = in_place::kSlots[in_place::slot(word, in_place::kMultiplier)];
+    if (word != entry.key)
         return nullptr;
-    }
+    line.op = entry.op;
+    if (entry.op == Op::num)
+        return in_place::read_operand(p + line_of(Op::num).size(), line.number);
+    return p + mnemonic(entry.op).size();
 }
 
 } // namespace lagrange::machine

@@ -1,44 +1,26 @@
-// What lagrange-run writes for its programs, as the machine hands it each
-// program's end and, to a layout that traces, each line it reads and runs
-// and each fault: the values line (the usual output), a table of X and
-// value rows to plot, or a trace of the stack after every line
-// (machine/trace.hpp).
+// What lagrange-run writes at each program's end: the values line (the
+// usual output), or a table of X and value rows to plot; the trace, which
+// shows every line, is machine/trace.hpp.
+//
+// An Ending is what the framing hands a program's end (machine/framing.hpp):
+// width() is how many X its machine runs side by side; started() and, where
+// kSeesLines, ran() see the program as it runs; closing() may write what
+// comes before the program's last piece; put() writes that piece, which
+// goes out whole or not at all, and wrote() follows once it went out, so
+// that an Ending changes its state only for output that went out.
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-#include "common/language.hpp"
 #include "common/output.hpp"
+#include "machine/machine.hpp"
 
 namespace lagrange::machine {
 
 // What a program's output shows where it has no value to show.
 inline constexpr std::string_view kErrorMarker = "error";  // a fault
 inline constexpr std::string_view kNoValueMarker = "none"; // an empty stack at END
-
-// The machine as a layout sees it: one stack per X, interleaved, so that
-// entry `level` (0 at the bottom) of stack k is slots[level * width + k].
-template <class Value>
-struct MachineView {
-    const Value* slots;
-    std::size_t width; // the number of X
-    std::size_t depth; // of every stack
-    std::span<const Value> xs;
-    std::span<const std::string_view> names; // each X as written
-    const std::vector<bool>& x_faulted;      // a fault at that X alone
-    bool program_faulted;                    // a fault of the whole program
-
-    const Value& at(std::size_t level, std::size_t k) const { return slots[level * width + k]; }
-    bool failed(std::size_t k) const { return program_faulted || x_faulted[k]; }
-};
-
-// Fault hooks take the X a fault is at, or this for a fault of the whole
-// program.
-inline constexpr std::size_t kEveryX = static_cast<std::size_t>(-1);
 
 // The value a program leaves at X number k, or the marker in its place.
 template <class Arithmetic>
@@ -52,43 +34,51 @@ void put_value(Output& out, const MachineView<typename Arithmetic::Value>& view,
         Arithmetic::print(out, view.at(0, k));
 }
 
-// One line per program: the value at each X, separated by spaces. It goes
-// out whole: if memory runs out while it is written, none of it does.
+// The value at each X, separated by spaces, and the line feed.
 template <class Arithmetic>
-class ValuesLayout {
+void put_values_line(Output& out, const MachineView<typename Arithmetic::Value>& view)
+{
+    for (std::size_t k = 0; k < view.width; ++k) {
+        if (k > 0)
+            out.put(" ");
+        put_value<Arithmetic>(out, view, k);
+    }
+    out.put("\n");
+}
+
+// What an Ending that only writes each program's end does while it runs.
+template <class Arithmetic>
+struct PlainEnding {
+    static constexpr bool kSeesLines = false;
+
+    static std::size_t width(std::size_t xs) { return xs; }
+    void started(long /*line*/) {}
+    template <class Running>
+    void closing(Running& /*machine*/)
+    {
+    }
+};
+
+// One line per program: the value at each X, separated by spaces.
+template <class Arithmetic>
+class ValuesLayout : public PlainEnding<Arithmetic> {
 public:
-    static constexpr bool kTraces = false;
-
-    void end_program(Output& out, const MachineView<typename Arithmetic::Value>& view)
+    void put(Output& out, const MachineView<typename Arithmetic::Value>& view) const
     {
-        out.begin_whole();
-        put_values(out, view);
-        out.end_whole();
+        put_values_line<Arithmetic>(out, view);
     }
-
-    static void put_values(Output& out, const MachineView<typename Arithmetic::Value>& view)
-    {
-        for (std::size_t k = 0; k < view.width; ++k) {
-            if (k > 0)
-                out.put(" ");
-            put_value<Arithmetic>(out, view, k);
-        }
-        out.put("\n");
-    }
+    void wrote() {}
 };
 
 // One "X value" row per X, X as the domain holds it, and an empty line
 // between programs: the form in which plotting tools read separate data
-// sets. Each program's rows go out whole.
+// sets.
 template <class Arithmetic>
-class TableLayout {
+class TableLayout : public PlainEnding<Arithmetic> {
 public:
-    static constexpr bool kTraces = false;
-
-    void end_program(Output& out, const MachineView<typename Arithmetic::Value>& view)
+    void put(Output& out, const MachineView<typename Arithmetic::Value>& view) const
     {
-        out.begin_whole();
-        if (std::exchange(written_, true))
+        if (written_)
             out.put("\n");
         for (std::size_t k = 0; k < view.width; ++k) {
             Arithmetic::print(out, view.xs[k]);
@@ -96,8 +86,8 @@ public:
             put_value<Arithmetic>(out, view, k);
             out.put("\n");
         }
-        out.end_whole();
     }
+    void wrote() { written_ = true; }
 
 private:
     bool written_ = false; // a table before this one

@@ -35,6 +35,8 @@ public:
     // Takes the line that ends with the line feed at `newline`, decoded by
     // the caller in place.
     void consume_through(const char* newline) { pos_ = newline + 1; }
+    // Takes the lines before `next`, decoded by the caller in place.
+    void resume_at(const char* next) { pos_ = next; }
 
     // Whether a line that begins with `start`, and goes on past it, is to
     // be held whole, when its first `approved` bytes were let through before.

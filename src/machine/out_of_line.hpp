@@ -26,8 +26,6 @@ public:
 
     explicit OutOfLine(Arithmetic domain) : domain_(std::move(domain)) {}
 
-    Arithmetic& inner() { return domain_; }
-
     XReading<Value> parse(std::string_view text) const { return domain_.parse(text); }
     [[gnu::cold, gnu::noinline]] bool load(const Literal& literal) { return domain_.load(literal); }
     [[gnu::cold, gnu::noinline]] void push_literal(Value& to) const { domain_.push_literal(to); }

@@ -20,7 +20,8 @@
 #include "machine/integer_domain.hpp"
 #include "machine/layouts.hpp"
 #include "machine/lines.hpp"
-#include "machine/machine.hpp"
+#include "machine/faults.hpp"
+#include "machine/framing.hpp"
 #include "machine/messages.hpp"
 #include "machine/modular_domain.hpp"
 #include "machine/out_of_line.hpp"
@@ -155,10 +156,22 @@ private:
     bool failed_ = false;
 };
 
+// The Ending that writes each program's end; the trace listens to the
+// faults, and runs each further X in `domain`.
+template <class Ending, class Arithmetic>
+Ending ending_for(Arithmetic& domain, std::span<const typename Arithmetic::Value> xs,
+                  std::span<const std::string_view> names, Output& out, FaultLog& faults)
+{
+    if constexpr (Ending::kSeesLines)
+        return Ending(domain, xs, names, out, faults);
+    else
+        return Ending();
+}
+
 // Runs the programs of `in` at every X of `xs`, named `names`, in the
-// Arithmetic of the domain, writing what each gives in the Layout.
-template <class Arithmetic, class Layout>
-int run_programs(Arithmetic domain, std::vector<typename Arithmetic::Value> xs,
+// Arithmetic of the domain, writing what each gives by the Ending.
+template <class Ending, class Arithmetic>
+int run_programs(Arithmetic domain, const std::vector<typename Arithmetic::Value>& xs,
                  const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
 {
     ReportingSink reporting(out, err);
@@ -166,12 +179,14 @@ int run_programs(Arithmetic domain, std::vector<typename Arithmetic::Value> xs,
     // Finished lines go out before the reader may block, so a process at
     // the other end of a pipe gets each program's value as it ends.
     LineReader lines(in, [&output] { output.flush(); });
-    Machine<Arithmetic, Layout> machine(domain, std::move(xs), names, output, err,
+    FaultLog faults(err);
+    Ending ending = ending_for<Ending>(domain, std::span(xs), std::span(names), output, faults);
+    Framing<Arithmetic, Ending> framing(domain, xs, names, output, faults, ending,
                                         reporting.failed());
     try {
-        const bool clean = machine.run(lines);
+        framing.run(lines);
         output.flush();
-        return clean && !reporting.failed() ? 0 : 1;
+        return faults.clean() && !reporting.failed() ? 0 : 1;
     } catch (const std::bad_alloc&) {
         // The lines of the programs already finished go out first.
         return flush_and_report(output, err, messages::kToolName, lagrange::messages::kOutOfMemory);
@@ -183,32 +198,30 @@ int run_programs(Arithmetic domain, std::vector<typename Arithmetic::Value> xs,
 
 // The table and the trace, on a domain whose steps are calls, and cold:
 // the optimizer then spends its inlining on the usual run's machine.
-template <class Layout, class Arithmetic>
+template <template <class> class Ending, class Arithmetic>
 [[gnu::cold, gnu::noinline]] int run_laid_out(Arithmetic domain,
-                                              std::vector<typename Arithmetic::Value> xs,
+                                              const std::vector<typename Arithmetic::Value>& xs,
                                               const std::vector<std::string_view>& names,
                                               Source& in, Sink& out, Sink& err)
 {
-    return run_programs<OutOfLine<Arithmetic>, Layout>(OutOfLine<Arithmetic>(std::move(domain)),
-                                                       std::move(xs), names, in, out, err);
+    using Running = OutOfLine<Arithmetic>;
+    return run_programs<Ending<Running>>(Running(std::move(domain)), xs, names, in, out, err);
 }
 
 template <class Arithmetic>
-int run_in_layout(LayoutKind layout, Arithmetic domain, std::vector<typename Arithmetic::Value> xs,
+int run_in_layout(LayoutKind layout, Arithmetic domain,
+                  const std::vector<typename Arithmetic::Value>& xs,
                   const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
 {
     switch (layout) {
     case LayoutKind::values:
         break;
     case LayoutKind::table:
-        return run_laid_out<TableLayout<Arithmetic>>(std::move(domain), std::move(xs), names, in,
-                                                     out, err);
+        return run_laid_out<TableLayout>(std::move(domain), xs, names, in, out, err);
     case LayoutKind::trace:
-        return run_laid_out<TraceLayout<Arithmetic>>(std::move(domain), std::move(xs), names, in,
-                                                     out, err);
+        return run_laid_out<Trace>(std::move(domain), xs, names, in, out, err);
     }
-    return run_programs<Arithmetic, ValuesLayout<Arithmetic>>(std::move(domain), std::move(xs),
-                                                              names, in, out, err);
+    return run_programs<ValuesLayout<Arithmetic>>(std::move(domain), xs, names, in, out, err);
 }
 
 // Runs the programs in `domain`, set up as the command line asks.
@@ -226,8 +239,7 @@ int run_in(const CommandLine& line, Arithmetic domain, Source& in, Sink& out, Si
                                           refusal(x.fault(), domain_name(line.settings), name));
             xs.push_back(std::move(*x));
         }
-        return run_in_layout(line.settings.layout(), std::move(domain), std::move(xs), names, in,
-                             out, err);
+        return run_in_layout(line.settings.layout(), std::move(domain), xs, names, in, out, err);
     } catch (const std::bad_alloc&) {
         // Memory ran out before anything could be written.
         complain(err, lagrange::messages::kOutOfMemory);

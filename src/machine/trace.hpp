@@ -2,256 +2,281 @@
 // line for every line the program runs, "L TEXT | stack" (the stack bottom
 // first), or "L error: MESSAGE" where a fault happens; after an X's own
 // fault, its lines show "error" for the stack. Then the program's values
-// line, as ValuesLayout writes it, and an empty line between programs.
+// line, as the values layout writes it, and an empty line between programs.
 //
-// The machine runs every X side by side, and the first X's lines go out as
-// they come. The program's lines are kept, and at its end it is run again
-// for each further X alone, whose lines then go out as they come too: a
-// trace holds its program, never its output.
+// The first X runs alone as the program is read, its lines going out as
+// they run, while the program's lines are kept, with the faults of the
+// whole program among them. At the program's end each further X runs
+// alone on the kept lines: its own faults are reported as they happen, and
+// the program's are shown where they happened, without being reported
+// again. So a trace holds its program, never its output, and every value
+// of the values line is the one its X's trace shows.
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
-#include "common/language.hpp"
 #include "common/messages.hpp"
 #include "common/output.hpp"
-#include "common/stream.hpp"
 #include "machine/decoder.hpp"
+#include "machine/faults.hpp"
 #include "machine/layouts.hpp"
-#include "machine/lines.hpp"
 #include "machine/machine.hpp"
-#include "machine/out_of_line.hpp"
 
 namespace lagrange::machine {
 
-// The lines of the first X of a view, and of its first program only.
-template <class Arithmetic>
-class XTrace {
+// A program's lines as the first X ran them, and the faults of the whole
+// program, each after the lines that ran before it. The lines run one after
+// another, from the first.
+class KeptProgram {
 public:
-    using View = MachineView<typename Arithmetic::Value>;
-    static constexpr bool kTraces = true;
+    struct Fault {
+        std::size_t after; // the number of lines kept before it
+        long line;
+        std::string message;
+    };
 
-    template <class Any>
-    void use(Any& /*domain*/) {}
-    void read(long /*line*/, std::string_view /*text*/, bool /*cut_for_memory*/) {}
-
-    // The line, numbered `line`, that memory ran out on the first time the
-    // program ran: run again, it comes as what was read of it, and its
-    // fault is the memory's all the same.
-    void ran_out_at(long line) { ran_out_at_ = line; }
-
-    // After the line numbered `line` ran `instruction` on every stack.
-    void after_line(Output& out, long line, const Instruction& instruction, const View& view)
+    void start(long first_line)
     {
-        if (!open(out, view) || fault_line_ == line)
-            return; // the fault's line stands for it
-        out.begin_whole();
-        put_number(out, line);
-        out.put(" ");
-        put_instruction(out, instruction);
-        out.put(" |");
-        put_stack(out, view);
-        out.put("\n");
-        out.end_whole();
+        first_line_ = first_line;
+        lines_ = 0;
+        faults_.clear();
+        // A long program's memory goes back when the next one starts.
+        if (text_.capacity() > kBlockSize)
+            std::string().swap(text_);
+        text_.clear();
     }
 
-    // A fault at line `line`, at X number `x` or at every X.
-    void fault(Output& out, long line, std::string_view message, std::size_t x, const View& view)
+    void keep(std::string_view line)
     {
-        if ((x != kEveryX && x != 0) || !open(out, view))
-            return;
-        if (line == ran_out_at_)
-            message = lagrange::messages::kOutOfMemory;
-        fault_line_ = line;
-        out.begin_whole();
-        put_number(out, line);
-        out.put(" ");
-        out.put(kErrorMarker);
-        out.put(": ");
-        out.put(message);
-        out.put("\n");
-        out.end_whole();
+        text_.append(line).push_back('\n');
+        ++lines_;
     }
 
-    // The X's lines are over; a traced program that follows is another's.
-    void end_program(Output& out, const View& view)
+    void fault(long line, std::string_view message)
     {
-        open(out, view);
-        state_ = State::done;
+        faults_.push_back({lines_, line, std::string(message)});
     }
 
-    // Ready for the next program's lines.
-    void reset()
+    // Calls line(number, text) for each line kept and fault(f) for each
+    // fault, in the order they came.
+    template <class Line, class FaultSeen>
+    void replay(Line line, FaultSeen fault) const
     {
-        state_ = State::closed;
+        auto next_fault = faults_.begin();
+        std::size_t at = 0;
+        for (std::size_t kept = 0; kept < lines_; ++kept) {
+            for (; next_fault != faults_.end() && next_fault->after == kept; ++next_fault)
+                fault(*next_fault);
+            const std::size_t end = text_.find('\n', at);
+            if (!line(first_line_ + static_cast<long>(kept),
+                      std::string_view(text_).substr(at, end - at)))
+                return;
+            at = end + 1;
+        }
+        for (; next_fault != faults_.end(); ++next_fault)
+            fault(*next_fault);
+    }
+
+private:
+    long first_line_ = 1;
+    std::size_t lines_ = 0;
+    std::string text_; // the lines, each with its line feed
+    std::vector<Fault> faults_;
+};
+
+// The trace, as an Ending of the framing (machine/layouts.hpp) whose
+// machine runs the first X, and as the listener that shows each fault.
+// Running is the domain the machines run in.
+template <class Running>
+class Trace final : public FaultLog::Listener {
+public:
+    using Value = typename Running::Value;
+    static constexpr bool kSeesLines = true;
+
+    // Traces at each of `xs`, named `names`, in `domain`; faults go to
+    // `faults`, which this listens to.
+    Trace(Running& domain, std::span<const Value> xs, std::span<const std::string_view> names,
+          Output& out, FaultLog& faults)
+        : xs_(xs), names_(names), out_(out), faults_(faults), further_(domain, 1, faults),
+          results_(xs.size()), failed_(xs.size())
+    {
+        faults.listen(this);
+    }
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+    ~Trace() { faults_.listen(nullptr); }
+
+    static std::size_t width(std::size_t /*xs*/) { return 1; }
+
+    // The program's first line is `line`: the first X's lines begin.
+    void started(long line)
+    {
+        kept_.start(line);
+        put_whole([&] {
+            if (written_)
+                out_.put("\n");
+            put_header(0);
+        });
+        written_ = true;
+        begin_block(false);
+    }
+
+    // The line numbered `line`, `text`, ran at the first X.
+    void ran(long line, std::string_view text, const MachineView<Value>& view)
+    {
+        kept_.keep(text);
+        put_line(line, text, view);
+    }
+
+    // The faults of the whole program are kept with it as the first X
+    // meets them.
+    void fault(long line, std::string_view message, std::size_t x) override
+    {
+        if (!replaying_ && x == kEveryX)
+            kept_.fault(line, message);
+        put_fault(line, message);
+    }
+
+    // The first X's lines are over: each further X runs alone.
+    void closing(Machine<Running>& first)
+    {
+        take_result(0, first.view());
+        for (std::size_t k = 1; k < xs_.size(); ++k)
+            run_further(k);
+    }
+
+    // The values line: what each X's trace shows it leaves.
+    void put(Output& out, const MachineView<Value>& first) const
+    {
+        const MachineView<Value> all{results_.data(), xs_.size(), first.depth,
+                                     xs_,             names_,     failed_,
+                                     first.program_faulted};
+        put_values_line<Running>(out, all);
+    }
+
+    void wrote() {}
+
+private:
+    void begin_block(bool replaying)
+    {
+        replaying_ = replaying;
         fault_line_ = 0;
     }
 
-private:
-    enum class State { closed, open, done };
-
-    // Starts the X's lines with its header, once; false once they are over.
-    bool open(Output& out, const View& view)
+    // Writes what `put` puts as one piece, whole.
+    template <class Put>
+    void put_whole(Put put)
     {
-        if (state_ == State::closed) {
-            out.begin_whole();
-            out.put("X = ");
-            out.put(view.names[0]);
-            out.put("\n");
-            out.end_whole();
-            state_ = State::open;
-        }
-        return state_ == State::open;
+        out_.begin_whole();
+        put();
+        out_.end_whole();
+    }
+
+    void put_header(std::size_t k)
+    {
+        out_.put("X = ");
+        out_.put(names_[k]);
+        out_.put("\n");
+    }
+
+    void put_line(long line, std::string_view text, const MachineView<Value>& view)
+    {
+        if (line == fault_line_)
+            return; // the fault's line stands for it
+        put_whole([&] {
+            out_.put(std::to_string(line));
+            out_.put(" ");
+            out_.put(text);
+            out_.put(" |");
+            put_stack(view);
+            out_.put("\n");
+        });
     }
 
     // The stack, bottom first, each value after a space; or the error
-    // marker once a fault at that X has left its values no meaning.
-    void put_stack(Output& out, const View& view) const
+    // marker once a fault at the X has left its values no meaning.
+    void put_stack(const MachineView<Value>& view)
     {
         if (fault_line_ != 0) {
-            out.put(" ");
-            out.put(kErrorMarker);
+            out_.put(" ");
+            out_.put(kErrorMarker);
             return;
         }
         for (std::size_t level = 0; level < view.depth; ++level) {
-            out.put(" ");
-            Arithmetic::print(out, view.at(level, 0));
+            out_.put(" ");
+            Running::print(out_, view.at(level, 0));
         }
     }
 
-    static void put_number(Output& out, long number) { out.put(std::to_string(number)); }
-
-    // The instruction's line as written, which for an instruction the
-    // machine runs is the only way to write it.
-    static void put_instruction(Output& out, const Instruction& instruction)
+    void put_fault(long line, std::string_view message)
     {
-        out.put(mnemonic(instruction.op));
-        if (instruction.op != Op::num)
-            return;
-        out.put(instruction.literal.negative ? " -" : " ");
-        out.put(instruction.literal.digits());
+        put_whole([&] {
+            out_.put(std::to_string(line));
+            out_.put(" ");
+            out_.put(kErrorMarker);
+            out_.put(": ");
+            out_.put(message);
+            out_.put("\n");
+        });
+        if (fault_line_ == 0)
+            fault_line_ = line;
     }
 
-    State state_ = State::closed;
-    long fault_line_ = 0; // of the X's first fault, 0 for none
-    long ran_out_at_ = 0; // see ran_out_at()
-};
-
-// The bytes of a string, as a source.
-class TextSource final : public Source {
-public:
-    explicit TextSource(std::string_view text) : text_(text) {}
-    std::size_t read(std::span<char> into) override
+    // The kept lines at X number k alone. Memory that runs out costs that
+    // X its value, and the rest of its lines.
+    void run_further(std::size_t k)
     {
-        const std::size_t size = std::min(into.size(), text_.size());
-        text_.copy(into.data(), size);
-        text_.remove_prefix(size);
-        return size;
+        put_whole([&] { put_header(k); });
+        begin_block(true);
+        further_.start(xs_.subspan(k, 1), names_.subspan(k, 1));
+        long shown_fault = 0;
+        long at = 0;
+        try {
+            kept_.replay(
+                [&](long line, std::string_view text) {
+                    at = line;
+                    if (line == shown_fault)
+                        return true; // the program's fault stands for it
+                    const Outcome outcome =
+                        further_.execute(decode_line(text).instruction, text, line);
+                    put_line(line, text, further_.view());
+                    return outcome == Outcome::next;
+                },
+                [&](const KeptProgram::Fault& fault) {
+                    shown_fault = fault.line;
+                    put_fault(fault.line, fault.message);
+                });
+            take_result(k, further_.view());
+        } catch (const std::bad_alloc&) {
+            further_.release();
+            failed_[k] = true;
+            faults_.report(at, lagrange::messages::kOutOfMemory, k);
+        }
     }
 
-private:
-    std::string_view text_;
-};
-
-// Takes every byte and keeps none: a run again reports nothing the first
-// run has not.
-class Discard final : public Sink {
-public:
-    void write(std::string_view /*bytes*/) override {}
-};
-
-template <class Arithmetic>
-class TraceLayout {
-public:
-    using Value = typename Arithmetic::Value;
-    using View = MachineView<Value>;
-    static constexpr bool kTraces = true;
-
-    // The domain each further X runs in.
-    template <class Running>
-    void use(Running& domain)
+    void take_result(std::size_t k, const MachineView<Value>& view)
     {
-        if constexpr (std::is_same_v<Running, Arithmetic>)
-            domain_ = &domain;
-        else
-            domain_ = &domain.inner();
+        failed_[k] = view.failed(0);
+        if (view.depth > 0)
+            Running::copy(results_[k], view.at(0, 0));
     }
 
-    // Each line of the program as read, numbered `line`; one that memory
-    // ran out on comes as what was read of it.
-    void read(long line, std::string_view text, bool cut_for_memory)
-    {
-        if (program_.empty())
-            first_line_ = line;
-        program_ += text;
-        program_ += '\n';
-        if (cut_for_memory)
-            ran_out_at_ = line;
-    }
-
-    void after_line(Output& out, long line, const Instruction& instruction, const View& view)
-    {
-        begin(out);
-        first_.after_line(out, line, instruction, view);
-    }
-
-    void fault(Output& out, long line, std::string_view message, std::size_t x, const View& view)
-    {
-        begin(out);
-        first_.fault(out, line, message, x, view);
-    }
-
-    void end_program(Output& out, const View& view)
-    {
-        begin(out);
-        first_.end_program(out, view);
-        for (std::size_t k = 1; k < view.width; ++k)
-            run_again(out, view, k);
-        ValuesLayout<Arithmetic>().end_program(out, view);
-        program_.clear();
-        ran_out_at_ = 0;
-        first_.reset();
-        begun_ = false;
-    }
-
-private:
-    // The empty line between one program's trace and the next.
-    void begin(Output& out)
-    {
-        if (begun_)
-            return;
-        if (std::exchange(written_, true))
-            out.put("\n");
-        begun_ = true;
-    }
-
-    // The program's lines at X number k alone.
-    void run_again(Output& out, const View& view, std::size_t k)
-    {
-        std::vector<Value> x(1);
-        Arithmetic::copy(x[0], view.xs[k]);
-        TextSource source(program_);
-        LineReader lines(source, [] {});
-        Discard reported;
-        Machine<Arithmetic, XTrace<Arithmetic>> machine(*domain_, std::move(x), {view.names[k]}, out,
-                                                        reported, kNeverHalt, first_line_);
-        machine.layout().ran_out_at(ran_out_at_);
-        machine.run(lines);
-    }
-
-    Arithmetic* domain_ = nullptr;
-    XTrace<Arithmetic> first_;
-    std::string program_;  // its lines as read, each with its line feed
-    long first_line_ = 1;  // the number of the program's first line
-    long ran_out_at_ = 0;  // the line memory ran out on, 0 for none
-    bool begun_ = false;   // the program's trace has begun
-    bool written_ = false; // a program before this one
+    std::span<const Value> xs_;
+    std::span<const std::string_view> names_;
+    Output& out_;
+    FaultLog& faults_;
+    Machine<Running> further_; // runs each further X
+    KeptProgram kept_;
+    std::vector<Value> results_; // each X's value at the program's end
+    std::vector<bool> failed_;   // and whether it faulted there
+    bool replaying_ = false;     // a further X runs
+    long fault_line_ = 0;        // of the block's first fault, 0 for none
+    bool written_ = false;       // a program before this one
 };
 
 } // namespace lagrange::machine

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,7 +19,8 @@
 #include "common/output.hpp"
 #include "machine/layouts.hpp"
 #include "machine/lines.hpp"
-#include "machine/machine.hpp"
+#include "machine/faults.hpp"
+#include "machine/framing.hpp"
 #include "machine/rational_domain.hpp"
 #include "machine/trace.hpp"
 #include "support/cases.hpp"
@@ -38,6 +40,18 @@ struct Ran {
     std::string err;
 };
 
+// The Ending the tool would use, for a domain the test sets up.
+template <class Ending>
+Ending ending_for(RationalDomain& domain, std::span<const RationalDomain::Value> xs,
+                  std::span<const std::string_view> names, lagrange::Output& out,
+                  lagrange::machine::FaultLog& faults)
+{
+    if constexpr (Ending::kSeesLines)
+        return Ending(domain, xs, names, out, faults);
+    else
+        return Ending();
+}
+
 // The machine on `programs` at each of `xs` in the rational domain, with
 // the domain gathering sums from `from` limbs on.
 template <class Layout = lagrange::machine::ValuesLayout<RationalDomain>>
@@ -56,9 +70,11 @@ Ran run_gathering(const std::string& programs, const std::vector<std::string>& x
     lagrange::testing::StringSink err;
     lagrange::Output output(out);
     lagrange::machine::LineReader lines(in, [&output] { output.flush(); });
-    lagrange::machine::Machine<RationalDomain, Layout> machine(domain, std::move(values), names,
-                                                               output, err);
-    machine.run(lines);
+    lagrange::machine::FaultLog faults(err);
+    Layout ending = ending_for<Layout>(domain, values, names, output, faults);
+    lagrange::machine::Framing<RationalDomain, Layout> framing(domain, values, names, output,
+                                                               faults, ending);
+    framing.run(lines);
     output.flush();
     return {out.text, err.text};
 }
@@ -176,8 +192,7 @@ TEST(GatheredSums, EveryStepThatReadsASumSeesItsValue)
     const std::vector<std::string> xs = {"2", "0", "-5/3"};
     for (const auto& row : rows) {
         expect_as_the_chain(row.program, xs, row.name);
-        expect_as_the_chain<lagrange::machine::TraceLayout<RationalDomain>>(row.program, xs,
-                                                                            row.name);
+        expect_as_the_chain<lagrange::machine::Trace<RationalDomain>>(row.program, xs, row.name);
     }
     // Faults the chain itself reports, so that the rows above compare them.
     const Ran divided = run_gathering("POP\nNUM 1\n" + zero + "DIV\nEND\n\n", xs, 1);
