@@ -25,24 +25,27 @@ XReading<BigInteger> read_residue(std::string_view text, mpz_srcptr modulus)
 
 namespace mod_words {
 
-// Euclid's remainders, with b's coefficient beside each: their magnitudes
-// alone are kept, as the signs alternate, and none passes m.
+// Euclid's remainders, each with its coefficient of b beside it: their
+// magnitudes alone are kept, as the signs alternate, two steps a round so
+// that each step knows its sign; none passes m.
 std::uint64_t inverse(std::uint64_t b, std::uint64_t m)
 {
-    std::uint64_t r0 = m;
-    std::uint64_t r1 = b;
+    std::uint64_t r0 = m; // the coefficient of r0 is -t0
+    std::uint64_t r1 = b; // and that of r1 is t1
     std::uint64_t t0 = 0;
     std::uint64_t t1 = 1;
-    bool positive = false; // the sign of t0's coefficient, once r0 has moved
-    while (r1 != 0) {
-        const std::uint64_t q = r0 / r1;
-        r0 = std::exchange(r1, r0 - q * r1);
-        t0 = std::exchange(t1, t0 + q * t1);
-        positive = !positive;
+    for (;;) {
+        if (r1 == 0)
+            return r0 == 1 ? m - t0 : 0;
+        std::uint64_t q = r0 / r1;
+        r0 -= q * r1;
+        t0 += q * t1;
+        if (r0 == 0)
+            return r1 == 1 ? t1 : 0;
+        q = r1 / r0;
+        r1 -= q * r0;
+        t1 += q * t0;
     }
-    if (r0 != 1)
-        return 0;
-    return positive ? t0 : m - t0;
 }
 
 } // namespace mod_words

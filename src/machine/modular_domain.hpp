@@ -47,11 +47,32 @@ inline std::uint64_t negate(std::uint64_t a, std::uint64_t m)
     return a == 0 ? 0 : m - a;
 }
 
+__extension__ using UWide = unsigned __int128;
+
+// The remainder of a product of two residues, below m 2^64, by m. Its high
+// word is below m, so the quotient fits a word, and x86-64's one division
+// of 128 bits by 64 gives the remainder, where the general remainder of 128
+// bits is a call some twenty instructions long.
+inline std::uint64_t remainder(UWide product, std::uint64_t m)
+{
+#if defined(__x86_64__)
+    std::uint64_t quotient;
+    std::uint64_t rest;
+    asm("divq %4"
+        : "=a"(quotient), "=d"(rest)
+        : "a"(static_cast<std::uint64_t>(product)), "d"(static_cast<std::uint64_t>(product >> 64)),
+          "rm"(m)
+        : "cc");
+    return rest;
+#else
+    return static_cast<std::uint64_t>(product % m);
+#endif
+}
+
 // a b modulo m, through the product's 128 bits.
 inline std::uint64_t multiply(std::uint64_t a, std::uint64_t b, std::uint64_t m)
 {
-    __extension__ using UWide = unsigned __int128;
-    return static_cast<std::uint64_t>(UWide{a} * b % m);
+    return remainder(UWide{a} * b, m);
 }
 
 // The inverse of b, not 0, modulo m, or 0 when b shares a factor with m.
