@@ -36,14 +36,18 @@ public:
     // refuses such a constant; it is not wrapped.
     bool load(const Literal& literal)
     {
-        const std::uint64_t most = static_cast<std::uint64_t>(kGreatest) + (literal.negative ? 1 : 0);
+        const std::uint64_t most =
+            static_cast<std::uint64_t>(kGreatest) + (literal.negative ? 1 : 0);
         if (literal.wide || literal.magnitude > most)
             return false;
         literal_ = static_cast<Int>(literal.negative ? 0 - literal.magnitude : literal.magnitude);
         return true;
     }
     void push_literal(Value& to) const { to = literal_; }
-    static constexpr bool holds_word(std::int64_t word) { return word >= kLeast && word <= kGreatest; }
+    static constexpr bool holds_word(std::int64_t word)
+    {
+        return word >= kLeast && word <= kGreatest;
+    }
     static void push_word(Value& to, std::int64_t word) { to = static_cast<Int>(word); }
 
     static void copy(Value& to, const Value& from) { to = from; }
@@ -53,7 +57,10 @@ public:
     // The steps in unsigned arithmetic, which wraps, where signed
     // arithmetic would overflow.
     static void negate(Value& a) { a = wrap(Bits{0} - static_cast<Bits>(a)); }
-    static void add(Value& a, const Value& b) { a = wrap(static_cast<Bits>(a) + static_cast<Bits>(b)); }
+    static void add(Value& a, const Value& b)
+    {
+        a = wrap(static_cast<Bits>(a) + static_cast<Bits>(b));
+    }
     static void subtract(Value& a, const Value& b)
     {
         a = wrap(static_cast<Bits>(a) - static_cast<Bits>(b));

@@ -21,8 +21,7 @@ using lagrange::machine::parse_command_line;
 using lagrange::testing::run_programs;
 
 const std::string kTry = "\nTry 'lagrange-run --help' for more information.\n";
-const std::string kModulus =
-    ": M of mod:M is a whole number of at least 2, in decimal digits";
+const std::string kModulus = ": M of mod:M is a whole number of at least 2, in decimal digits";
 const std::string kStandardInput =
     "\nlagrange-run reads its programs on standard input: lagrange-run X... < programs";
 
@@ -74,11 +73,13 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"-h"}, "unknown option '-h'"},
         {{"1", "-infinity"}, "unknown option '-infinity'"},
         {{"-inf"}, "malformed X '-inf' for the rational domain" + kStandardInput},
-        {{"--domain=complex", "1"}, "unknown domain 'complex': rational, integer, float, int64, int32, float32 or mod:M"},
+        {{"--domain=complex", "1"},
+         "unknown domain 'complex': rational, integer, float, int64, int32, float32 or mod:M"},
         {{"1", "--domain"}, "option '--domain' needs a value"},
         {{"--domain=", "1"}, "option '--domain' needs a value"},
         {{"--domain", "", "1"}, "option '--domain' needs a value"},
-        {{"--domain=float=x", "1"}, "unknown domain 'float=x': rational, integer, float, int64, int32, float32 or mod:M"},
+        {{"--domain=float=x", "1"},
+         "unknown domain 'float=x': rational, integer, float, int64, int32, float32 or mod:M"},
         {{"--domains=float", "1"}, "unknown option '--domains=float'"},
         {{"--domain=mod:1", "1"}, "bad modulus in 'mod:1'" + kModulus},
         {{"--domain=mod:0", "1"}, "bad modulus in 'mod:0'" + kModulus},
@@ -92,7 +93,8 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"--domain=mod:M", "1"}, "bad modulus in 'mod:M'" + kModulus},
         {{"--domain=mod", "1"},
          "unknown domain 'mod': rational, integer, float, int64, int32, float32 or mod:M"},
-        {{"--domain", "--", "1"}, "unknown domain '--': rational, integer, float, int64, int32, float32 or mod:M"},
+        {{"--domain", "--", "1"},
+         "unknown domain '--': rational, integer, float, int64, int32, float32 or mod:M"},
         {{"1/0"}, "X '1/0' has a zero denominator"},
         {{"x"}, "malformed X 'x' for the rational domain" + kStandardInput},
         {{"1.5.2"}, "malformed X '1.5.2' for the rational domain"},
@@ -141,7 +143,8 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         // Text from the command line cannot break its message's line.
         {{"1\nlagrange-run: line 9: forged"},
          "malformed X '1\\x0alagrange-run: line 9: forged' for the rational domain"},
-        {{"--domain=\x1b[2J"}, "unknown domain '\\x1b[2J': rational, integer, float, int64, int32, float32 or mod:M"},
+        {{"--domain=\x1b[2J"},
+         "unknown domain '\\x1b[2J': rational, integer, float, int64, int32, float32 or mod:M"},
         {{"--no\nsuch"}, "unknown option '--no\\x0asuch'"},
         // A file where an X belongs: programs come on standard input.
         {{RUN_FIXTURES "/faults.in"},

@@ -22,7 +22,7 @@ using lagrange::testing::run_programs;
 struct Case {
     std::string body; // the program's lines before END
     std::vector<std::string_view> xs;
-    std::string value;  // the line the program gives
+    std::string value;   // the line the program gives
     std::string fault{}; // what standard error gets, if the program faults
 };
 
@@ -47,8 +47,8 @@ std::string div_fault(std::string_view why, std::string_view x)
 
 std::string out_of_range(int line, std::string_view text)
 {
-    return "lagrange-run: line " + std::to_string(line) + ": number out of the domain's range in '" +
-           std::string(text) + "'\n";
+    return "lagrange-run: line " + std::to_string(line) +
+           ": number out of the domain's range in '" + std::string(text) + "'\n";
 }
 
 TEST(Int64Domain, WrapsAtItsEdgesAndTrapsWhereWebAssemblyDoes)
@@ -66,11 +66,16 @@ TEST(Int64Domain, WrapsAtItsEdgesAndTrapsWhereWebAssemblyDoes)
             {"NUM -2\nDIV", {"7", "-7"}, "-3 3"},
             {"POP\nNUM 9223372036854775807", {"0"}, "9223372036854775807"},
             {"POP\nNUM " + least, {"0"}, least},
-            {"POP\nNUM 9223372036854775808", {"0"}, "error",
+            {"POP\nNUM 9223372036854775808",
+             {"0"},
+             "error",
              out_of_range(2, "NUM 9223372036854775808")},
-            {"POP\nNUM -9223372036854775809", {"0"}, "error",
+            {"POP\nNUM -9223372036854775809",
+             {"0"},
+             "error",
              out_of_range(2, "NUM -9223372036854775809")},
-            {"", {least, "9223372036854775807", "-9.223372036854775808e18", "6/-3", "1e3"},
+            {"",
+             {least, "9223372036854775807", "-9.223372036854775808e18", "6/-3", "1e3"},
              least + " 9223372036854775807 " + least + " -2 1000"},
         },
         "int64");
@@ -94,11 +99,16 @@ TEST(Int32Domain, WrapsAtItsEdgesAndTrapsWhereWebAssemblyDoes)
             // Past the width, short and long, and on a second line too.
             {"POP\nNUM 2147483648", {"0"}, "error", out_of_range(2, "NUM 2147483648")},
             {"POP\nNUM -2147483649", {"0"}, "error", out_of_range(2, "NUM -2147483649")},
-            {"NUM 1\nNUM 9223372036854775808", {"0"}, "error",
+            {"NUM 1\nNUM 9223372036854775808",
+             {"0"},
+             "error",
              out_of_range(2, "NUM 9223372036854775808")},
-            {"NUM 1\nNUM 100000000000000000000", {"0"}, "error",
+            {"NUM 1\nNUM 100000000000000000000",
+             {"0"},
+             "error",
              out_of_range(2, "NUM 100000000000000000000")},
-            {"", {least, "2147483647", "-2.147483648e9", "6/-3", "1e3"},
+            {"",
+             {least, "2147483647", "-2.147483648e9", "6/-3", "1e3"},
              least + " 2147483647 " + least + " -2 1000"},
         },
         "int32");
@@ -134,9 +144,9 @@ TEST(Float32Domain, RoundsOnceNeverThroughADouble)
         float nearest;
     };
     const Operand operands[] = {
-        {"72057598332895233", 0x1.000002p56f},         // 2^56 + 2^32 + 1, in place
-        {"1152921573326323713", 0x1.000002p60f},       // 2^60 + 2^36 + 1, a word
-        {"1180591691223594434561", 0x1.000002p70f},    // 2^70 + 2^46 + 1, past a word
+        {"72057598332895233", 0x1.000002p56f},      // 2^56 + 2^32 + 1, in place
+        {"1152921573326323713", 0x1.000002p60f},    // 2^60 + 2^36 + 1, a word
+        {"1180591691223594434561", 0x1.000002p70f}, // 2^70 + 2^46 + 1, past a word
     };
     for (const Operand& operand : operands) {
         for (const bool negative : {false, true}) {
@@ -153,8 +163,8 @@ TEST(Float32Domain, RoundsOnceNeverThroughADouble)
             EXPECT_EQ(*x, want) << line;
             // And as the machine pushes it, in place or not.
             const auto ran = run_programs("POP\n" + line + "\nEND\n\n", {"--domain=float32", "0"});
-            const auto in_place = run_programs("DUP\nSUB\n" + line + "\nADD\nEND\n\n",
-                                               {"--domain=float32", "0"});
+            const auto in_place =
+                run_programs("DUP\nSUB\n" + line + "\nADD\nEND\n\n", {"--domain=float32", "0"});
             EXPECT_EQ(ran.out, in_place.out) << line;
         }
     }
@@ -176,7 +186,7 @@ std::string random_program(std::mt19937_64& random, int bits)
         int change; // in its depth
     };
     static constexpr Step kSteps[] = {
-        {"ADD\n", 2, -1}, {"SUB\n", 2, -1}, {"MUL\n", 2, -1},      {"MUL\n", 2, -1},
+        {"ADD\n", 2, -1}, {"SUB\n", 2, -1}, {"MUL\n", 2, -1},     {"MUL\n", 2, -1},
         {"INV\n", 1, 0},  {"SWP\n", 2, 0},  {"DUP\nMUL\n", 1, 0}, {"DUP\nPOP\n", 1, 0},
     };
     std::uniform_int_distribution<std::int64_t> operand(
@@ -191,8 +201,8 @@ std::string random_program(std::mt19937_64& random, int bits)
         const Step& step = kSteps[random() % std::size(kSteps)];
         if (depth < step.needs || random() % 4 == 0) {
             const bool edge = random() % 2 == 0;
-            text += "NUM " + (edge ? kEdges[random() % edges]
-                                   : std::to_string(operand(random))) + "\n";
+            text +=
+                "NUM " + (edge ? kEdges[random() % edges] : std::to_string(operand(random))) + "\n";
             ++depth;
         } else {
             text += step.text;

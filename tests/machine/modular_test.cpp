@@ -46,8 +46,8 @@ mpz_class inverse(const mpz_class& b, const mpz_class& m)
 // product leaves 64 bits, 2^63, where a sum does, and the top of the word.
 std::vector<std::uint64_t> edge_moduli(std::mt19937_64& random)
 {
-    std::vector<std::uint64_t> moduli = {2, 3, 10, 4294967295, 4294967296, 4294967297,
-                                         (std::uint64_t{1} << 61) - 1};
+    std::vector<std::uint64_t> moduli = {
+        2, 3, 10, 4294967295, 4294967296, 4294967297, (std::uint64_t{1} << 61) - 1};
     for (const std::uint64_t centre : {std::uint64_t{1} << 63, kTop - 3})
         for (std::uint64_t k = 0; k <= 6; ++k)
             moduli.push_back(centre - 3 + k);
@@ -88,10 +88,10 @@ TEST(ModularWords, AgreeWithGmpAcrossTheEdgesOfAWord)
                     << "1 / " << a << " mod " << m;
             }
         }
-        for (const std::int64_t w : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{7},
-                                     std::numeric_limits<std::int64_t>::min(),
-                                     std::numeric_limits<std::int64_t>::max(),
-                                     static_cast<std::int64_t>(random())})
+        for (const std::int64_t w :
+             {std::int64_t{0}, std::int64_t{-1}, std::int64_t{7},
+              std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+              static_cast<std::int64_t>(random())})
             EXPECT_EQ(big(mod_words::reduce(w, m)), modulo(mpz_class(std::to_string(w)), M))
                 << w << " mod " << m;
     }
@@ -102,8 +102,12 @@ TEST(ModularWords, AgreeWithGmpAcrossTheEdgesOfAWord)
 // An operand of any size and sign: a word's edges, and digits far past it.
 std::string random_operand(std::mt19937_64& random)
 {
-    static const char* const kEdges[] = {"0", "1", "2", "18446744073709551615",
-                                         "18446744073709551616", "9223372036854775808",
+    static const char* const kEdges[] = {"0",
+                                         "1",
+                                         "2",
+                                         "18446744073709551615",
+                                         "18446744073709551616",
+                                         "9223372036854775808",
                                          "2305843009213693951"};
     std::string digits;
     switch (random() % 3) {
@@ -193,8 +197,7 @@ TEST(ModularDomains, AgreeWithGmpOnRandomPrograms)
         for (const std::string x : {"0", "-1", "123456789012345678901234567890", "-7/11"}) {
             mpq_class exact(x);
             exact.canonicalize();
-            const mpz_class residue =
-                modulo(exact.get_num() * inverse(exact.get_den(), m), m);
+            const mpz_class residue = modulo(exact.get_num() * inverse(exact.get_den(), m), m);
             std::string programs;
             std::string expected;
             for (int p = 0; p < 100; ++p) {
@@ -219,11 +222,12 @@ TEST(ModularDomains, LagrangeProgramsGiveEachYAtItsOwnX)
 {
     std::mt19937_64 random(2026);
     const std::int64_t full = std::int64_t{1} << 31;
-    for (const std::string prime : {"2305843009213693951", "18446744073709551557",
-                                    "18446744073709551629", "2147483647"}) {
+    for (const std::string prime :
+         {"2305843009213693951", "18446744073709551557", "18446744073709551629", "2147483647"}) {
         const mpz_class p(prime);
         ASSERT_NE(mpz_probab_prime_p(p.get_mpz_t(), 30), 0) << prime;
-        for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{60}}) {
+        for (const std::size_t n :
+             {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{60}}) {
             const auto points = lagrange::testing::random_points(random, n, full, full);
             const auto made = run_tool(lagrange::testing::case_text(points) + "0\n");
             ASSERT_EQ(made.status, 0) << made.err;
@@ -294,7 +298,9 @@ TEST(ModularDomains, ACompositeModulusDividesOnlyByWhatHasAnInverse)
             {"NUM 3\nDIV", {"1"}, "12297829382473034411"},
             {"NUM 2\nDIV", {"1"}, "error", div_fault(kShares, "1")},
             {"NUM 18446744073709551616\nDIV", {"1"}, "error", div_fault("by zero", "1")},
-            {"", {"18446744073709551616", "-1", "1/3"}, "0 18446744073709551615 12297829382473034411"},
+            {"",
+             {"18446744073709551616", "-1", "1/3"},
+             "0 18446744073709551615 12297829382473034411"},
         },
         "18446744073709551616");
 }
@@ -316,7 +322,9 @@ TEST(ModularDomains, ResiduesAtTheTopOfAWordAndPastIt)
                 {"POP\nNUM -1", {"0"}, top},
                 {"POP\nNUM " + std::string(m), {"0"}, "0"},
                 {"POP\nNUM 9223372036854775807", {"0"}, "9223372036854775807"},
-                {"POP\nNUM -9223372036854775808", {"0"}, residue(-mpz_class("9223372036854775808"))},
+                {"POP\nNUM -9223372036854775808",
+                 {"0"},
+                 residue(-mpz_class("9223372036854775808"))},
                 {"", {top, std::string(m), "-" + std::string(m)}, top + " 0 0"},
             },
             m);
