@@ -11,16 +11,18 @@ cases of 2,000 and 4,000 points over the whole 32-bit range and of 3,000
 consecutive x, the output rate and the time per output byte, with the
 peak memory of the 4,000-point case. For lagrange-run, the machine:
 instructions per program line on the programs of 30,000 cases in the
-float, integer and rational domains at X = 7, the rational one at X = 1/3,
-and the cost of each X past the first in the float and rational domains
-(X = 7 to 16); the wall time of lagrange piped into lagrange-run, against
+float, integer, rational, int64, int32, float32 and mod:2305843009213693951
+domains at X = 7, the rational one at X = 1/3, and the cost of each X past
+the first in the float and rational domains (X = 7 to 16); the wall time of lagrange piped into lagrange-run, against
 lagrange piped into cat; its peak memory on 30,000 and 300,000 cases'
 programs, and its peak memory and time on the programs of single cases
 of 250 to 2,000 points over the whole 32-bit range, against the machine
 of commit bac313a, built from its sources, and against lagrange writing
-them; and its peak memory and time on a program that adds and takes away
+them; its peak memory and time on a program that adds and takes away
 1,600 fractions over one denominator without reading the sum, against the
-same program made to read it after every step. Then it says of
+same program made to read it after every step; and the 2,000-point
+program's fingerprint: its value modulo 2^61 - 1 at one of its own x,
+against lagrange writing it. Then it says of
 each target whether it is met, and exits 1 if one is not. A target out of
 reach is reported as such, and the figure held to a bound near its
 measure, so that it cannot slip back.
@@ -163,8 +165,11 @@ def machine_instructions(small, runs):
 # or with nine more.
 ONE_X = "7"
 TEN_X = "7 8 9 10 11 12 13 14 15 16"
+# The modulus of the modular rows: the prime 2^61 - 1.
+PRIME = "2305843009213693951"
 MACHINE_RUNS = (("float", ONE_X), ("integer", ONE_X), ("rational", ONE_X), ("rational", "1/3"),
-                ("float", TEN_X), ("rational", TEN_X))
+                ("float", TEN_X), ("rational", TEN_X), ("int64", ONE_X), ("int32", ONE_X),
+                ("float32", ONE_X), (f"mod:{PRIME}", ONE_X))
 
 
 def further_x(per_line, domain):
@@ -182,17 +187,23 @@ MACHINE_ROWS = (
     ("lagrange-run 1/3 (rational), per line", lambda f: f["rational", "1/3"], 45, 70),
     ("each further X, float, per line and X", lambda f: further_x(f, "float"), 6, 10),
     ("each further X, rational, per line and X", lambda f: further_x(f, "rational"), 20, 30),
+    # The domains of real machines, held to the float and integer rows'
+    # bounds.
+    ("lagrange-run --domain=int64 7, per line", lambda f: f["int64", ONE_X], 34, 34),
+    ("lagrange-run --domain=int32 7, per line", lambda f: f["int32", ONE_X], 34, 34),
+    ("lagrange-run --domain=float32 7, per line", lambda f: f["float32", ONE_X], 34, 34),
+    (f"lagrange-run --domain=mod:{PRIME} 7, per line", lambda f: f[f"mod:{PRIME}", ONE_X], 41, 41),
 )
 
 
 def machine_table(per_line):
     """The rows with their targets, and the checks of their bounds."""
-    print(f"{'':44} {'measured':>9} {'target':>7} {'held to':>8}")
+    print(f"{'':58} {'measured':>9} {'target':>7} {'held to':>8}")
     checks = []
     for name, figure, target, bound in MACHINE_ROWS:
         value = figure(per_line)
         state = "met" if value <= target else "not yet"
-        print(f"{name:44} {value:9.1f} {target:7} {bound:8}  target {state}")
+        print(f"{name:58} {value:9.1f} {target:7} {bound:8}  target {state}")
         if value <= target:
             checks.append((f"{name}: at most {target} instructions", True))
         else:
@@ -322,6 +333,27 @@ def machine_wide(points):
     return peak, seconds, ratio, digest
 
 
+def fingerprint(points):
+    """lagrange-run modulo 2^61 - 1 at the first x of the case of `points`
+    points, where its program gives that point's y: the CPU time against
+    lagrange's writing the program, and whether the value is y modulo P."""
+    case = wide_case(points).read_text().split()
+    x, y = case[1], int(case[2])
+    _, writing, _ = wide_run(TOOL, wide_case(points))
+    with open(wide_program(points), "rb") as stdin:
+        run = subprocess.run(["/usr/bin/time", "-f", "%U %S", MACHINE, f"--domain=mod:{PRIME}", x],
+                             stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             check=True)
+    user, system = run.stderr.decode().strip().splitlines()[-1].split()
+    seconds = float(user) + float(system)
+    ratio = seconds / writing if writing > 0 else float("inf")
+    right = int(run.stdout) == y % int(PRIME)
+    print(f"lagrange-run --domain=mod:{PRIME} at its own x on the {points:,}-point program: "
+          f"{seconds:.2f} s, {ratio:.2f} times lagrange's {writing:.2f} s, "
+          f"{'giving' if right else 'NOT giving'} y modulo P")
+    return ratio, right
+
+
 def machine_wide_targets():
     """lagrange-run at X = 7 on the programs of 250 to 2,000 points: peak
     memory, and CPU time against the machine before its sums were gathered
@@ -330,6 +362,7 @@ def machine_wide_targets():
     figures = {points: machine_wide(points) for points in (250, 500, 1_000, 2_000)}
     _, base_seconds, base_digest = wide_run(BASE_MACHINE, wide_program(1_000), ["7"])
     peak, seconds, _, digest = figures[1_000]
+    ratio, right = fingerprint(2_000)
     print(f"{BASE_COMMIT}'s lagrange-run 7 on the 1,000-point program: {base_seconds:.2f} s; "
           f"this one takes {seconds / base_seconds:.3f} of it, "
           f"{'with the same' if digest == base_digest else 'with ANOTHER'} output")
@@ -340,6 +373,8 @@ def machine_wide_targets():
          "with its output", seconds <= 0.12 * base_seconds and digest == base_digest),
         ("lagrange-run: the 2,000-point program in at most 60 times lagrange's CPU time",
          figures[2_000][2] <= 60),
+        ("lagrange-run: the 2,000-point program's fingerprint modulo 2^61 - 1, its y at its "
+         "own x, in at most 3 times lagrange's CPU time", ratio <= 3 and right),
     ]
 
 

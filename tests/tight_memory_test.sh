@@ -59,7 +59,11 @@ lagrange_whole='grep -q "cut short" "$work/err" || [ ! -s "$work/out" ] || [ "$(
 # Every line lagrange-run writes has both its fields, and ends.
 machine_whole='[ ! -s "$work/out" ] || { [ "$(tail -c 1 "$work/out" | od -An -c | tr -d " ")" = "\n" ] && ! grep -qvE "^[^ ]+ [^ ]+$" "$work/out"; }'
 
-for limit in $(seq 4500 250 8500); do
+# The lowest limit sits just above the band where the C++ runtime cannot
+# set aside its memory for exceptions, which ends a run in terminate; that
+# band moves up with the size of the programs (some 200 KiB more for
+# lagrange-run's four new domains).
+for limit in $(seq 4750 250 8750); do
     for _ in 1 2; do
         run_capped "$limit" "$work/programs" "$machine" 3 1/7
         check_run lagrange-run "$limit" $? "$machine_whole"

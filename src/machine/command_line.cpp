@@ -1,5 +1,6 @@
 #include "machine/command_line.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -21,7 +22,18 @@ constexpr auto kDomains = std::to_array<DomainChoice>({
      "IEEE doubles, in the fewest digits that read back to the same\n"
      "value, plain or scientific, whichever is shorter (1e-04 for\n"
      "0.0001); overflow and division by zero give inf, -inf, nan"},
+    {"int64", DomainKind::int64,
+     "two's complement of 64 bits: ADD, SUB, MUL and INV wrap; DIV\n"
+     "truncates toward zero, and faults on 0 and on the least value by -1"},
+    {"int32", DomainKind::int32, "the same in 32 bits"},
+    {"float32", DomainKind::float32, "IEEE singles, printed as the float domain prints doubles"},
+    {"mod:M", DomainKind::modular,
+     "residues modulo M, a whole number of at least 2 in decimal digits,\n"
+     "printed from 0 to M - 1; DIV multiplies by the divisor's inverse"},
 });
+
+// The modular domain's name up to its M.
+constexpr std::string_view kModularPrefix = "mod:";
 
 // "rational, integer or float".
 std::string domain_names()
@@ -35,8 +47,25 @@ std::string domain_names()
     return names;
 }
 
+// M of mod:M: decimal digits, of a value of at least 2.
+bool is_modulus(std::string_view digits)
+{
+    if (!all_digits(digits))
+        return false;
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+    return digits.size() > 1 || (digits.size() == 1 && digits[0] >= '2');
+}
+
 std::optional<std::string> read_domain(std::string_view name, Settings& settings)
 {
+    if (name.starts_with(kModularPrefix)) {
+        const std::string_view modulus = name.substr(kModularPrefix.size());
+        if (!is_modulus(modulus))
+            return messages::bad_modulus(quote(name));
+        settings.domain = DomainKind::modular;
+        settings.modulus = modulus;
+        return std::nullopt;
+    }
     for (const DomainChoice& domain : kDomains)
         if (name == domain.name) {
             settings.domain = domain.kind;
@@ -86,11 +115,13 @@ std::span<const DomainChoice> domains()
     return kDomains;
 }
 
-std::string_view domain_name(DomainKind domain)
+std::string domain_name(const Settings& settings)
 {
+    if (settings.domain == DomainKind::modular)
+        return std::string(kModularPrefix) + std::string(settings.modulus);
     for (const DomainChoice& choice : kDomains)
-        if (choice.kind == domain)
-            return choice.name;
+        if (choice.kind == settings.domain)
+            return std::string(choice.name);
     return "";
 }
 

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "common/options.hpp"
 
 namespace lagrange::machine {
 
-enum class DomainKind { rational, integer, floating };
+enum class DomainKind { rational, integer, floating, int64, int32, float32, modular };
 
 // What is written for each program: its values line, a table of X and
 // value rows, or a trace of every line it runs.
@@ -17,6 +18,8 @@ enum class LayoutKind { values, table, trace };
 // What the options of lagrange-run set.
 struct Settings {
     DomainKind domain = DomainKind::rational;
+    // The modular domain's M, as written: decimal digits, at least 2.
+    std::string_view modulus;
     bool table = false;
     bool trace = false;
 
@@ -40,7 +43,8 @@ CommandLine parse_command_line(std::span<const std::string_view> args);
 std::span<const Option<Settings>> options();
 
 // A domain as --domain names it and --help tells of it: `help` is the
-// text of its line, with a line feed where it goes on to another.
+// text of its line, with a line feed where it goes on to another. The
+// modular domain is named with its M, as mod:M.
 struct DomainChoice {
     std::string_view name;
     DomainKind kind;
@@ -50,7 +54,8 @@ struct DomainChoice {
 // Every domain, in the order that --help and the messages list them.
 std::span<const DomainChoice> domains();
 
-// The name of a domain as --domain takes it.
-std::string_view domain_name(DomainKind domain);
+// The name of the domain the settings ask for, as --domain takes it
+// (mod:7 for the modular domain modulo 7).
+std::string domain_name(const Settings& settings);
 
 } // namespace lagrange::machine

@@ -33,7 +33,7 @@ inline std::string division_fault(Division division, std::string_view x)
     if (division == Division::overflows)
         why = "overflows";
     else if (division == Division::no_inverse)
-        why = "by a value with no inverse modulo M";
+        why = "by a value that shares a factor with the modulus";
     return "DIV " + std::string(why) + " at X = " + std::string(x);
 }
 
@@ -69,10 +69,17 @@ inline std::string no_empty_line(std::string_view line)
 inline constexpr std::string_view kEndsInsideProgram = "the input ends inside a program";
 
 // The command line; each goes out with the hint of common/messages.hpp.
-// `domains` lists those there are, as "rational, integer or float".
+// `domains` lists those there are, from rational to mod:M, as --help does.
 inline std::string unknown_domain(std::string_view name, std::string_view domains)
 {
     return "unknown domain " + std::string(name) + ": " + std::string(domains);
+}
+
+// `domain` is --domain's value, as mod:1 or mod:x.
+inline std::string bad_modulus(std::string_view domain)
+{
+    return "bad modulus in " + std::string(domain) +
+           ": M of mod:M is a whole number of at least 2, in decimal digits";
 }
 
 inline constexpr std::string_view kNoX = "no X given";
@@ -95,10 +102,24 @@ inline std::string past_bound(std::string_view x, long bound)
            "not 0, N is at most " + std::to_string(bound) + " either way";
 }
 
-inline std::string not_whole(std::string_view x)
+// `domain` is --domain's value: integer, int64 or int32.
+inline std::string not_whole(std::string_view x, std::string_view domain)
 {
-    return "X " + std::string(x) +
-           " is not a whole number, as the integer domain needs; --domain=rational takes it";
+    return "X " + std::string(x) + " is not a whole number, as the " + std::string(domain) +
+           " domain needs; --domain=rational takes it";
+}
+
+inline std::string x_out_of_range(std::string_view x, std::string_view domain)
+{
+    return "X " + std::string(x) + " lies outside the range of the " + std::string(domain) +
+           " domain";
+}
+
+// `domain` is --domain's value, mod:M.
+inline std::string x_no_inverse(std::string_view x, std::string_view domain)
+{
+    return "X " + std::string(x) + " has a denominator that shares a factor with M in the " +
+           std::string(domain) + " domain";
 }
 
 // Follows malformed_x for an X that names a file or holds no digit.

@@ -14,6 +14,8 @@
 #include "common/output.hpp"
 #include "common/quote.hpp"
 #include "machine/command_line.hpp"
+#include "machine/fixed_width_domain.hpp"
+#include "machine/float32_domain.hpp"
 #include "machine/float_domain.hpp"
 #include "machine/integer_domain.hpp"
 #include "machine/layouts.hpp"
@@ -21,6 +23,7 @@
 #include "machine/faults.hpp"
 #include "machine/framing.hpp"
 #include "machine/messages.hpp"
+#include "machine/modular_domain.hpp"
 #include "machine/out_of_line.hpp"
 #include "machine/rational_domain.hpp"
 #include "machine/trace.hpp"
@@ -46,7 +49,8 @@ constexpr std::string_view kUsageTail =
     "\n"
     "X is an integer, a fraction p/q or a decimal number such as 2.5 or -1e-3,\n"
     "exact in the rational domain; the integer domain takes whole numbers only,\n"
-    "the float domain inf, -inf and nan too.\n"
+    "int64 and int32 those within their range, mod:M any X whose denominator\n"
+    "has an inverse modulo M; the float domains inf, -inf and nan too.\n"
     "A negative X needs no '--' before it. Programs come on standard input.\n"
     "\n"
     "Layouts, instead of one line per program:\n"
@@ -103,11 +107,15 @@ bool names_a_file(std::string_view name)
 
 // Why `name` is no X of the domain, as its reading found, with a hint
 // where one helps.
-std::string refusal(XFault fault, DomainKind kind, std::string_view name)
+std::string refusal(XFault fault, std::string_view domain, std::string_view name)
 {
     switch (fault) {
     case XFault::not_whole:
-        return messages::not_whole(quote(name));
+        return messages::not_whole(quote(name), domain);
+    case XFault::out_of_range:
+        return messages::x_out_of_range(quote(name), domain);
+    case XFault::no_inverse:
+        return messages::x_no_inverse(quote(name), domain);
     case XFault::zero_denominator:
         return messages::zero_denominator(quote(name));
     case XFault::past_bound:
@@ -115,7 +123,7 @@ std::string refusal(XFault fault, DomainKind kind, std::string_view name)
     case XFault::malformed:
         break;
     }
-    std::string message = messages::malformed_x(quote(name), domain_name(kind));
+    std::string message = messages::malformed_x(quote(name), domain);
     if (names_a_file(name) || std::none_of(name.begin(), name.end(), is_digit))
         message += messages::kProgramsOnStandardInput;
     return message;
@@ -221,7 +229,6 @@ int run_in_layout(LayoutKind layout, Arithmetic domain,
 template <class Arithmetic>
 int run_in(const CommandLine& line, Arithmetic domain, Source& in, Sink& out, Sink& err)
 {
-    const DomainKind kind = line.settings.domain;
     const std::vector<std::string_view>& names = line.operands;
     try {
         std::vector<typename Arithmetic::Value> xs;
@@ -229,7 +236,8 @@ int run_in(const CommandLine& line, Arithmetic domain, Source& in, Sink& out, Si
         for (std::string_view name : names) {
             auto x = domain.parse(name);
             if (!x)
-                return report_usage_error(err, messages::kToolName, refusal(x.fault(), kind, name));
+                return report_usage_error(err, messages::kToolName,
+                                          refusal(x.fault(), domain_name(line.settings), name));
             xs.push_back(std::move(*x));
         }
         return run_in_layout(line.settings.layout(), std::move(domain), xs, names, in, out, err);
@@ -246,6 +254,16 @@ RationalDomain rational_domain(const Tuning& tuning)
     if (tuning.gather_from)
         domain.gather_from(*tuning.gather_from);
     return domain;
+}
+
+// M below 2^64 in words, and past them in GMP.
+int run_modular(const CommandLine& line, Source& in, Sink& out, Sink& err)
+{
+    BigInteger modulus;
+    mpz_set_str(modulus.get(), std::string(line.settings.modulus).c_str(), 10);
+    if (mpz_fits_ulong_p(modulus.get()) != 0)
+        return run_in(line, ModularWordDomain(mpz_get_ui(modulus.get())), in, out, err);
+    return run_in(line, ModularBigDomain(std::move(modulus)), in, out, err);
 }
 
 } // namespace
@@ -269,6 +287,14 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
         return run_in(line, IntegerDomain(), in, out, err);
     case DomainKind::floating:
         return run_in(line, FloatDomain(), in, out, err);
+    case DomainKind::int64:
+        return run_in(line, Int64Domain(), in, out, err);
+    case DomainKind::int32:
+        return run_in(line, Int32Domain(), in, out, err);
+    case DomainKind::float32:
+        return run_in(line, Float32Domain(), in, out, err);
+    case DomainKind::modular:
+        return run_modular(line, in, out, err);
     }
     return 2;
 }

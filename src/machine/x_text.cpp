@@ -176,16 +176,53 @@ XReading<BigFraction> exact_quotient(const Quotient& x)
     return v;
 }
 
-// The texts the float domain prints for what no decimal number writes.
-std::optional<double> non_finite(std::string_view text)
+// The texts the float domains print for what no decimal number writes.
+template <class Real>
+std::optional<Real> non_finite(std::string_view text)
 {
     if (text == "inf")
-        return std::numeric_limits<double>::infinity();
+        return std::numeric_limits<Real>::infinity();
     if (text == "-inf")
-        return -std::numeric_limits<double>::infinity();
+        return -std::numeric_limits<Real>::infinity();
     if (text == "nan")
-        return std::numeric_limits<double>::quiet_NaN();
+        return std::numeric_limits<Real>::quiet_NaN();
     return std::nullopt;
+}
+
+// from_chars leaves the value alone out of range; strtod and strtof round
+// it to an infinity or a zero as the text asks (the C locale's point is '.').
+double round_past_range(const std::string& text, double /*kind*/)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+
+float round_past_range(const std::string& text, float /*kind*/)
+{
+    return std::strtof(text.c_str(), nullptr);
+}
+
+template <class Real>
+Real round_to(std::string_view text)
+{
+    Real value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc::result_out_of_range)
+        return value;
+    return round_past_range(std::string(text), Real{});
+}
+
+// X to the nearest Real, p/q as p divided by q in Real arithmetic.
+template <class Real>
+XReading<Real> read_real(std::string_view text)
+{
+    if (const auto special = non_finite<Real>(text))
+        return *special;
+    const Parts parts = split_x(text);
+    if (std::holds_alternative<Decimal>(parts))
+        return round_to<Real>(text);
+    if (const auto* quotient = std::get_if<Quotient>(&parts))
+        return round_to<Real>(quotient->p) / round_to<Real>(quotient->q);
+    return std::get<XFault>(parts);
 }
 
 } // namespace
@@ -202,25 +239,22 @@ XReading<BigFraction> read_exact(std::string_view text)
 
 XReading<double> read_double(std::string_view text)
 {
-    if (const auto special = non_finite(text))
-        return *special;
-    const Parts parts = split_x(text);
-    if (std::holds_alternative<Decimal>(parts))
-        return round_decimal(text);
-    if (const auto* quotient = std::get_if<Quotient>(&parts))
-        return round_decimal(quotient->p) / round_decimal(quotient->q);
-    return std::get<XFault>(parts);
+    return read_real<double>(text);
+}
+
+XReading<float> read_single(std::string_view text)
+{
+    return read_real<float>(text);
 }
 
 double round_decimal(std::string_view text)
 {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc::result_out_of_range)
-        return value;
-    // from_chars leaves the value alone out of range; strtod rounds it to an
-    // infinity or a zero as the text asks (the C locale's point is '.').
-    return std::strtod(std::string(text).c_str(), nullptr);
+    return round_to<double>(text);
+}
+
+float round_decimal_single(std::string_view text)
+{
+    return round_to<float>(text);
 }
 
 } // namespace lagrange::machine

@@ -1,7 +1,8 @@
 // X as written on the command line: an integer (-12), a fraction p/q of
 // integers with q not 0, either of them signed (1/3, 3/-4), or a decimal
-// number (2.5, -0.125, 1e-3). The exact domains read it exactly, the float
-// domain rounds it once, and reads its own inf, -inf and nan too.
+// number (2.5, -0.125, 1e-3). The exact domains read it exactly, and so do
+// the fixed-width and modular ones before they take it in; the float
+// domains round it once, and read their own inf, -inf and nan too.
 #pragma once
 
 #include <string_view>
@@ -23,7 +24,9 @@ enum class XFault {
     malformed,        // no integer, fraction or decimal number
     zero_denominator, // p/0
     past_bound,       // an exponent past kMaxExactExponent, exact domains only
-    not_whole,        // a number, but not a whole one: the integer domain's alone
+    not_whole,        // a number, but not a whole one, where whole numbers alone are values
+    out_of_range,     // a whole number past the fixed width
+    no_inverse,       // p/q whose q has no inverse modulo M
 };
 
 // X as read: its value, or why the text is none. It is tested and taken as
@@ -53,9 +56,15 @@ XReading<BigFraction> read_exact(std::string_view text);
 // rounded; inf, -inf and nan, exactly so written, are themselves.
 XReading<double> read_double(std::string_view text);
 
-// A decimal number, integers included, to the nearest double: beyond the
-// largest, an infinity; below the smallest, a zero; both with its sign.
-// The text must be well formed.
+// X rounded to the nearest single, as read_double rounds to doubles: each
+// decimal number straight to a single, never through a double, so that it
+// is rounded once.
+XReading<float> read_single(std::string_view text);
+
+// A decimal number, integers included, to the nearest double or single:
+// beyond the largest, an infinity; below the smallest, a zero; both with
+// its sign. The text must be well formed.
 double round_decimal(std::string_view text);
+float round_decimal_single(std::string_view text);
 
 } // namespace lagrange::machine

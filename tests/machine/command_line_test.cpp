@@ -21,6 +21,7 @@ using lagrange::machine::parse_command_line;
 using lagrange::testing::run_programs;
 
 const std::string kTry = "\nTry 'lagrange-run --help' for more information.\n";
+const std::string kModulus = ": M of mod:M is a whole number of at least 2, in decimal digits";
 const std::string kStandardInput =
     "\nlagrange-run reads its programs on standard input: lagrange-run X... < programs";
 
@@ -30,6 +31,7 @@ TEST(CommandLine, ReadsTheDomainAndTheXValues)
         std::vector<std::string_view> args;
         DomainKind domain;
         std::vector<std::string_view> xs;
+        std::string_view modulus{}; // of mod:M
     };
     const Row rows[] = {
         {{"4"}, DomainKind::rational, {"4"}},
@@ -40,12 +42,21 @@ TEST(CommandLine, ReadsTheDomainAndTheXValues)
         {{"--domain=integer", "--domain=rational", "1/2"}, DomainKind::rational, {"1/2"}},
         {{"-", "-1/2", "--domain", "float"}, DomainKind::floating, {"-", "-1/2"}},
         {{"--domain=float", "-inf", "inf"}, DomainKind::floating, {"-inf", "inf"}},
+        {{"--domain=int64", "1"}, DomainKind::int64, {"1"}},
+        {{"--domain", "int32", "-1"}, DomainKind::int32, {"-1"}},
+        {{"--domain=float32", "-inf"}, DomainKind::float32, {"-inf"}},
+        {{"--domain=mod:2", "1/3"}, DomainKind::modular, {"1/3"}, "2"},
+        {{"--domain", "mod:0340282366920938463463374607431768211457", "3"},
+         DomainKind::modular,
+         {"3"},
+         "0340282366920938463463374607431768211457"},
     };
     for (const Row& row : rows) {
         CommandLine line = parse_command_line(row.args);
         EXPECT_EQ(line.request, Request::run) << line.mistake;
         EXPECT_EQ(line.settings.domain, row.domain);
         EXPECT_EQ(line.operands, row.xs);
+        EXPECT_EQ(line.settings.modulus, row.modulus);
     }
 }
 
@@ -62,13 +73,28 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"-h"}, "unknown option '-h'"},
         {{"1", "-infinity"}, "unknown option '-infinity'"},
         {{"-inf"}, "malformed X '-inf' for the rational domain" + kStandardInput},
-        {{"--domain=complex", "1"}, "unknown domain 'complex': rational, integer or float"},
+        {{"--domain=complex", "1"},
+         "unknown domain 'complex': rational, integer, float, int64, int32, float32 or mod:M"},
         {{"1", "--domain"}, "option '--domain' needs a value"},
         {{"--domain=", "1"}, "option '--domain' needs a value"},
         {{"--domain", "", "1"}, "option '--domain' needs a value"},
-        {{"--domain=float=x", "1"}, "unknown domain 'float=x': rational, integer or float"},
+        {{"--domain=float=x", "1"},
+         "unknown domain 'float=x': rational, integer, float, int64, int32, float32 or mod:M"},
         {{"--domains=float", "1"}, "unknown option '--domains=float'"},
-        {{"--domain", "--", "1"}, "unknown domain '--': rational, integer or float"},
+        {{"--domain=mod:1", "1"}, "bad modulus in 'mod:1'" + kModulus},
+        {{"--domain=mod:0", "1"}, "bad modulus in 'mod:0'" + kModulus},
+        {{"--domain=mod:0001", "1"}, "bad modulus in 'mod:0001'" + kModulus},
+        {{"--domain=mod:x", "1"}, "bad modulus in 'mod:x'" + kModulus},
+        {{"--domain=mod:", "1"}, "bad modulus in 'mod:'" + kModulus},
+        {{"--domain=mod:-7", "1"}, "bad modulus in 'mod:-7'" + kModulus},
+        {{"--domain=mod:+7", "1"}, "bad modulus in 'mod:+7'" + kModulus},
+        {{"--domain=mod:7 ", "1"}, "bad modulus in 'mod:7 '" + kModulus},
+        {{"--domain=mod:2^61-1", "1"}, "bad modulus in 'mod:2^61-1'" + kModulus},
+        {{"--domain=mod:M", "1"}, "bad modulus in 'mod:M'" + kModulus},
+        {{"--domain=mod", "1"},
+         "unknown domain 'mod': rational, integer, float, int64, int32, float32 or mod:M"},
+        {{"--domain", "--", "1"},
+         "unknown domain '--': rational, integer, float, int64, int32, float32 or mod:M"},
         {{"1/0"}, "X '1/0' has a zero denominator"},
         {{"x"}, "malformed X 'x' for the rational domain" + kStandardInput},
         {{"1.5.2"}, "malformed X '1.5.2' for the rational domain"},
@@ -89,11 +115,36 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
          "malformed X 'infinity' for the float domain" + kStandardInput},
         {{"--domain=float", "1/0"}, "X '1/0' has a zero denominator"},
         {{"--domain=float", "2.5.1"}, "malformed X '2.5.1' for the float domain"},
+        {{"--domain=float32", "infinity"},
+         "malformed X 'infinity' for the float32 domain" + kStandardInput},
+        {{"--domain=int64", "inf"}, "malformed X 'inf' for the int64 domain" + kStandardInput},
+        {{"--domain=int64", "1/2"},
+         "X '1/2' is not a whole number, as the int64 domain needs; --domain=rational takes it"},
+        {{"--domain=int32", "2.5"},
+         "X '2.5' is not a whole number, as the int32 domain needs; --domain=rational takes it"},
+        {{"--domain=int64", "9223372036854775808"},
+         "X '9223372036854775808' lies outside the range of the int64 domain"},
+        {{"--domain=int64", "-9223372036854775809"},
+         "X '-9223372036854775809' lies outside the range of the int64 domain"},
+        {{"--domain=int32", "2147483648"},
+         "X '2147483648' lies outside the range of the int32 domain"},
+        {{"--domain=int32", "-2147483649"},
+         "X '-2147483649' lies outside the range of the int32 domain"},
+        {{"--domain=int32", "1e10"}, "X '1e10' lies outside the range of the int32 domain"},
+        {{"--domain=mod:10", "1/2"},
+         "X '1/2' has a denominator that shares a factor with M in the mod:10 domain"},
+        {{"--domain=mod:10", "0.5"},
+         "X '0.5' has a denominator that shares a factor with M in the mod:10 domain"},
+        {{"--domain=mod:7", "3/14"},
+         "X '3/14' has a denominator that shares a factor with M in the mod:7 domain"},
+        {{"--domain=mod:7", "1/0"}, "X '1/0' has a zero denominator"},
+        {{"--domain=mod:7", "nan"}, "malformed X 'nan' for the mod:7 domain" + kStandardInput},
         {{"2", ""}, "malformed X '' for the rational domain" + kStandardInput},
         // Text from the command line cannot break its message's line.
         {{"1\nlagrange-run: line 9: forged"},
          "malformed X '1\\x0alagrange-run: line 9: forged' for the rational domain"},
-        {{"--domain=\x1b[2J"}, "unknown domain '\\x1b[2J': rational, integer or float"},
+        {{"--domain=\x1b[2J"},
+         "unknown domain '\\x1b[2J': rational, integer, float, int64, int32, float32 or mod:M"},
         {{"--no\nsuch"}, "unknown option '--no\\x0asuch'"},
         // A file where an X belongs: programs come on standard input.
         {{RUN_FIXTURES "/faults.in"},

@@ -130,7 +130,8 @@ TEST(LagrangePrograms, ANegativeCountLeavesNoValue)
     for (const std::string count : {"-1", "-4", "-2147483648"}) {
         const auto made = run_tool(count + " 0");
         ASSERT_EQ(made.status, 0) << made.err;
-        for (const std::string_view domain : {"rational", "integer", "float"}) {
+        for (const std::string_view domain :
+             {"rational", "integer", "float", "int64", "int32", "float32", "mod:7"}) {
             const std::string option = "--domain=" + std::string(domain);
             const auto ran = run_programs(made.out, {option, "7", "-2"});
             EXPECT_EQ(ran.status, 0) << ran.err;

@@ -1,0 +1,71 @@
+// The float32 domain: IEEE single precision, as small and embedded machines
+// compute, each step rounded to a single as the float domain rounds to
+// doubles; division by zero gives an infinity or NaN rather than a fault.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "common/output.hpp"
+#include "machine/domain.hpp"
+#include "machine/literal.hpp"
+#include "machine/x_text.hpp"
+
+namespace lagrange::machine {
+
+// Single precision in hardware: the steps below must not be carried out
+// wider and rounded once at the end.
+static_assert(__FLT_EVAL_METHOD__ == 0, "float steps round to single precision");
+
+class Float32Domain {
+public:
+    using Value = float;
+
+    // X as written on the command line (machine/x_text.hpp), rounded once
+    // to the nearest single; p/q is p divided by q in single arithmetic;
+    // inf, -inf and nan as printed.
+    static XReading<Value> parse(std::string_view text);
+
+    // A NUM operand rounds once to the nearest single, or to an infinity
+    // beyond the largest: a word's conversion does, and the digits past a
+    // word are read straight to a single.
+    bool load(const Literal& literal)
+    {
+        if (!literal.wide) [[likely]] {
+            const auto value = static_cast<float>(literal.magnitude);
+            literal_ = literal.negative ? -value : value;
+        } else {
+            load_rounded(literal);
+        }
+        return true;
+    }
+    void push_literal(Value& to) const { to = literal_; }
+    // Every integer is a value, if a rounded one.
+    static constexpr bool holds_word(std::int64_t /*word*/) { return true; }
+    static void push_word(Value& to, std::int64_t word) { to = static_cast<float>(word); }
+
+    static void copy(Value& to, const Value& from) { to = from; }
+    static void discard(Value& /*v*/) {}
+    static void swap(Value& a, Value& b) { std::swap(a, b); }
+    static void negate(Value& a) { a = -a; }
+    static void add(Value& a, const Value& b) { a += b; }
+    static void subtract(Value& a, const Value& b) { a -= b; }
+    static void multiply(Value& a, const Value& b) { a *= b; }
+    static Division divide(Value& a, const Value& b)
+    {
+        a /= b;
+        return Division::done;
+    }
+
+    // The shortest text that reads back to the same single (1/3 is
+    // 0.33333334); infinities as inf and -inf, and every NaN as nan.
+    static void print(Output& out, Value v);
+
+private:
+    void load_rounded(const Literal& literal);
+
+    Value literal_ = 0;
+};
+
+} // namespace lagrange::machine
