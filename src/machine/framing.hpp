@@ -41,7 +41,8 @@ public:
     // the run ends with the program being read.
     Framing(Arithmetic& domain, std::span<const Value> xs, std::span<const std::string_view> names,
             Output& out, FaultLog& faults, Ending& ending, const bool& halt = kNeverHalt)
-        : xs_(xs), names_(names), out_(out), ending_(ending), halt_(halt), machine_(domain, Ending::width(xs_.size()), faults)
+        : xs_(xs), names_(names), out_(out), ending_(ending), halt_(halt),
+          machine_(domain, Ending::width(xs_.size()), faults)
     {
     }
 

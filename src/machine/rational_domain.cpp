@@ -153,7 +153,6 @@ bool add_reduced_words(RationalWords& a, const RationalWords& b, bool negate)
 
 } // namespace
 
-
 void RationalTraits::widen(mpq_ptr to, const Words& w)
 {
     const Words reduced = lowest_terms(w);

@@ -14,14 +14,14 @@
 #include "common/output.hpp"
 #include "common/quote.hpp"
 #include "machine/command_line.hpp"
+#include "machine/faults.hpp"
 #include "machine/fixed_width_domain.hpp"
 #include "machine/float32_domain.hpp"
 #include "machine/float_domain.hpp"
+#include "machine/framing.hpp"
 #include "machine/integer_domain.hpp"
 #include "machine/layouts.hpp"
 #include "machine/lines.hpp"
-#include "machine/faults.hpp"
-#include "machine/framing.hpp"
 #include "machine/messages.hpp"
 #include "machine/modular_domain.hpp"
 #include "machine/out_of_line.hpp"
@@ -200,10 +200,9 @@ int run_programs(Arithmetic domain, const std::vector<typename Arithmetic::Value
 // The table and the trace, on a domain whose steps are calls, and cold:
 // the optimizer then spends its inlining on the usual run's machine.
 template <template <class> class Ending, class Arithmetic>
-[[gnu::cold, gnu::noinline]] int run_laid_out(Arithmetic domain,
-                                              const std::vector<typename Arithmetic::Value>& xs,
-                                              const std::vector<std::string_view>& names,
-                                              Source& in, Sink& out, Sink& err)
+[[gnu::cold, gnu::noinline]] int
+run_laid_out(Arithmetic domain, const std::vector<typename Arithmetic::Value>& xs,
+             const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
 {
     using Running = OutOfLine<Arithmetic>;
     return run_programs<Ending<Running>>(Running(std::move(domain)), xs, names, in, out, err);

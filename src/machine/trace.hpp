@@ -156,9 +156,8 @@ public:
     // The values line: what each X's trace shows it leaves.
     void put(Output& out, const MachineView<Value>& first) const
     {
-        const MachineView<Value> all{results_.data(), xs_.size(), depth_,
-                                     xs_,             names_,     failed_,
-                                     first.program_faulted};
+        const MachineView<Value> all{results_.data(), xs_.size(),           depth_, xs_, names_,
+                                     failed_,         first.program_faulted};
         put_values_line<Running>(out, all);
     }
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "common/output.hpp"
-#include "machine/layouts.hpp"
-#include "machine/lines.hpp"
 #include "machine/faults.hpp"
 #include "machine/framing.hpp"
+#include "machine/layouts.hpp"
+#include "machine/lines.hpp"
 #include "machine/rational_domain.hpp"
 #include "machine/trace.hpp"
 #include "support/cases.hpp"

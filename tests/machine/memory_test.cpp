@@ -306,7 +306,7 @@ void expect_one_program_per_fault(const Stream& stream, Layout layout,
             continue;
         const Blocks blocks = blocks_of(programs[i]);
         EXPECT_EQ(blocks.xs, std::vector<std::string>(xs.begin(), xs.end()))
-            << what << ", program " << i << ": each X's block once, in order\n" << ran.out << ran.err;
+            << what << ", program " << i << ": each X's block once, in order";
         for (std::size_t k = 0; k < blocks.xs.size() && k < values.size(); ++k) {
             if (blocks.ran_out[k]) {
                 EXPECT_EQ(values[k], "error") << what << ", program " << i << ", X " << xs[k];
@@ -350,9 +350,8 @@ TEST(Memory, RunningOutCostsOneProgramInEveryLayout)
                 }
                 if (ran.err == "lagrange-run: out of memory\n" && ran.out.empty())
                     continue; // refused while X was read, before any program
-                const std::string what = std::string(option) + " at " +
-                                         std::to_string(xs.size()) + " X, request " +
-                                         std::to_string(n);
+                const std::string what = std::string(option) + " at " + std::to_string(xs.size()) +
+                                         " X, request " + std::to_string(n);
                 expect_one_program_per_fault(stream, layout, xs, full, ran, what);
                 long line = 0;
                 if (std::sscanf(ran.err.c_str(), "lagrange-run: line %ld", &line) == 1)

@@ -127,8 +127,7 @@ TEST(PendingSums, AnyThresholdWritesTheChainsBytes)
     const std::vector<std::vector<std::string_view>> layouts = {
         {"7", "-1/3"}, {"--table", "7", "-1/3"}, {"--trace", "7", "-1/3"}};
     for (const auto& args : layouts) {
-        const Result chain =
-            run_gathering(std::numeric_limits<std::size_t>::max(), programs, args);
+        const Result chain = run_gathering(std::numeric_limits<std::size_t>::max(), programs, args);
         ASSERT_FALSE(chain.out.empty()) << args.front();
         for (const std::size_t from : {std::size_t{1}, RationalDomain::kGatherFrom}) {
             const Result gathered = run_gathering(from, programs, args);
