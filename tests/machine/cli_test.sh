@@ -85,6 +85,15 @@ if [ -z "${ASAN_OPTIONS+set}${LAGRANGE_WRAPPER:+set}" ]; then
     expect 1 '^lagrange-run: line 2: out of memory$' 'ulimit -v 24000 && machine --trace 1 2 <"$work/held_digits"'
     printf 'X = 1\n1 POP |\n2 error: out of memory\nX = 2\n1 POP |\n2 error: out of memory\nerror error\n\nX = 1\n5 POP |\n6 NUM 3 | 3\n7 END | 3\nX = 2\n5 POP |\n6 NUM 3 | 3\n7 END | 3\n3 3\n' >"$work/expected_trace"
     cmp -s "$work/out" "$work/expected_trace" || fail "a trace under memory pressure: $(head -c 300 "$work/out")"
+    # Ten million digits the reader can hold but a trace cannot keep cost
+    # their own program: the traces of the programs after it, and their
+    # values, follow as usual.
+    { printf 'DUP\nMUL\nEND\n\nNUM 1'; head -c 10000000 /dev/zero | tr '\0' 0
+      printf '\nADD\nEND\n\nNUM 7\nADD\nEND\n\nDUP\nMUL\nEND\n'; } >"$work/kept_digits"
+    expect 1 '^lagrange-run: line 5: out of memory$' 'ulimit -v 40000 && machine --trace 5 -1/2 <"$work/kept_digits"'
+    values=$(grep -v -e '^X = ' -e ' |' -e ' error: ' -e '^$' "$work/out")
+    [ "$values" = "$(printf '25 1/4\nerror error\n12 13/2\n25 1/4')" ] ||
+        fail "a traced program too long to keep took those after it: '$values'"
 
     # A line of 100 MB of junk, in a program and in a skipped one, costs
     # no more than a short one: in 50 MB each damaged program still gets
