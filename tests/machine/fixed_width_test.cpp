@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -139,6 +140,11 @@ TEST(Float32Domain, RoundsEachStepToASingle)
 // single below.
 TEST(Float32Domain, RoundsOnceNeverThroughADouble)
 {
+    // valgrind converts a 64-bit integer to a single through a double, so
+    // the processor's one rounding, which the domain uses, is rounded twice
+    // there.
+    if (std::getenv("LAGRANGE_WRAPPER") != nullptr)
+        GTEST_SKIP() << "under " << std::getenv("LAGRANGE_WRAPPER");
     struct Operand {
         std::string digits;
         float nearest;
