@@ -11,6 +11,7 @@
 // arithmetic can double the size of a value, so inputs with many of them
 // run in the float domain, where sizes are fixed.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -126,16 +127,30 @@ std::vector<std::string_view> fields_of(std::string_view line)
     }
 }
 
+// The lines of `text` in order: the messages of a run, however they were
+// ordered.
+std::vector<std::string_view> sorted_lines(std::string_view text)
+{
+    auto lines = lines_of(text);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 // The blocks a layout writes, one per program, checked to come with the
-// values line's status and messages.
+// values line's status and messages: the same messages in the same order,
+// but for a trace, which reports each further X's faults as it runs that X
+// again, after those the first X met.
 std::vector<std::vector<std::string_view>>
 laid_out(std::string_view input, std::vector<std::string_view> args, std::string_view option,
          const lagrange::testing::Result& values, std::string& out)
 {
     args.insert(args.begin(), option);
     const auto ran = lagrange::testing::run_programs(input, args);
-    require(ran.status == values.status && ran.err == values.err,
-            "a layout's status or messages differ", input);
+    const bool same_messages = option == "--trace"
+                                   ? sorted_lines(ran.err) == sorted_lines(values.err)
+                                   : ran.err == values.err;
+    require(ran.status == values.status && same_messages, "a layout's status or messages differ",
+            input);
     out = ran.out;
     auto blocks = blocks_of(out);
     require(blocks.size() == lines_of(values.out).size(), "a layout's blocks do not match programs",
