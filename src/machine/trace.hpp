@@ -53,10 +53,25 @@ public:
 
     long first_line() const { return first_line_; }
 
+    // Keeps a line; nothing, if memory runs out.
     void keep(std::string_view line)
     {
-        text_.append(line).push_back('\n');
+        const std::size_t size = text_.size();
+        try {
+            text_.append(line).push_back('\n');
+        } catch (const std::bad_alloc&) {
+            text_.resize(size);
+            throw;
+        }
+        last_start_ = size;
         ++lines_;
+    }
+
+    // The last line kept is not to be run again: it did not run whole.
+    void forget_last()
+    {
+        text_.resize(last_start_);
+        --lines_;
     }
 
     void fault(long line, std::string_view message)
@@ -75,9 +90,8 @@ public:
             for (; next_fault != faults_.end() && next_fault->after == kept; ++next_fault)
                 fault(*next_fault);
             const std::size_t end = text_.find('\n', at);
-            if (!line(first_line_ + static_cast<long>(kept),
-                      std::string_view(text_).substr(at, end - at)))
-                return;
+            line(first_line_ + static_cast<long>(kept),
+                 std::string_view(text_).substr(at, end - at));
             at = end + 1;
         }
         for (; next_fault != faults_.end(); ++next_fault)
@@ -87,7 +101,8 @@ public:
 private:
     long first_line_ = 1;
     std::size_t lines_ = 0;
-    std::string text_; // the lines, each with its line feed
+    std::string text_;           // the lines, each with its line feed
+    std::size_t last_start_ = 0; // of the last line in text_
     std::vector<Fault> faults_;
 };
 
@@ -128,11 +143,18 @@ public:
         begin_block(false);
     }
 
-    // The line numbered `line`, `text`, ran at the first X.
+    // The line numbered `line`, `text`, ran at the first X. If memory runs
+    // out while it is shown, it is not kept: its fault stands for it at
+    // every X.
     void ran(long line, std::string_view text, const MachineView<Value>& view)
     {
         kept_.keep(text);
-        put_line(line, text, view);
+        try {
+            put_line(line, text, view);
+        } catch (const std::bad_alloc&) {
+            kept_.forget_last();
+            throw;
+        }
     }
 
     // The faults of the whole program are kept with it as the first X
@@ -243,11 +265,9 @@ private:
                 [&](long line, std::string_view text) {
                     at = line;
                     if (line == shown_fault)
-                        return true; // the program's fault stands for it
-                    const Outcome outcome =
-                        further_.execute(decode_line(text).instruction, text, line);
+                        return; // the program's fault stands for it
+                    further_.execute(decode_line(text).instruction, text, line);
                     put_line(line, text, further_.view());
-                    return outcome == Outcome::next;
                 },
                 [&](const KeptProgram::Fault& fault) {
                     shown_fault = fault.line;
@@ -255,6 +275,7 @@ private:
                 });
             take_result(k, further_);
         } catch (const std::bad_alloc&) {
+            out_.drop_whole(); // what the line that ran out began to show
             further_.release();
             failed_[k] = true;
             faults_.report(at, lagrange::messages::kOutOfMemory, k);

@@ -128,23 +128,28 @@ TEST(Trace, ShowsFaultsWhereTheyHappen)
          "X = 1\n1 DUP | 1 1\n2 error: unknown instruction 'DUPE'\nerror\n",
          "lagrange-run: line 2: unknown instruction 'DUPE'\n",
          1},
-        {"END that leaves two values",
+        {"END that leaves two values, shown in its place at each X",
          "DUP\nEND\n\n",
-         {"--trace", "1"},
-         "X = 1\n1 DUP | 1 1\n2 error: END leaves 2 values on the stack, not one\nerror\n",
+         {"--trace", "1", "2"},
+         "X = 1\n1 DUP | 1 1\n2 error: END leaves 2 values on the stack, not one\n"
+         "X = 2\n1 DUP | 2 2\n2 error: END leaves 2 values on the stack, not one\nerror error\n",
          "lagrange-run: line 2: END leaves 2 values on the stack, not one\n",
          1},
-        {"a line after END that begins the next program",
+        {"a line after END that begins the next program, shown at each X",
          "END\nNUM 1\nADD\nEND\n\n",
-         {"--trace", "1"},
-         "X = 1\n1 END | 1\n2 error: expected an empty line after END, found NUM\nerror\n\n"
-         "X = 1\n2 NUM 1 | 1 1\n3 ADD | 2\n4 END | 2\n2\n",
+         {"--trace", "1", "2"},
+         "X = 1\n1 END | 1\n2 error: expected an empty line after END, found NUM\n"
+         "X = 2\n1 END | 2\n2 error: expected an empty line after END, found NUM\n"
+         "error error\n\n"
+         "X = 1\n2 NUM 1 | 1 1\n3 ADD | 2\n4 END | 2\n"
+         "X = 2\n2 NUM 1 | 2 1\n3 ADD | 3\n4 END | 3\n2 3\n",
          "lagrange-run: line 2: expected an empty line after END, found NUM\n",
          1},
-        {"the input that ends inside a program",
+        {"the input that ends inside a program, after its last line at each X",
          "DUP\n",
-         {"--trace", "1"},
-         "X = 1\n1 DUP | 1 1\n1 error: the input ends inside a program\nerror\n",
+         {"--trace", "1", "2"},
+         "X = 1\n1 DUP | 1 1\n1 error: the input ends inside a program\n"
+         "X = 2\n1 DUP | 2 2\n1 error: the input ends inside a program\nerror error\n",
          "lagrange-run: line 1: the input ends inside a program\n",
          1},
         {"an empty line where a program begins",

@@ -236,7 +236,10 @@ std::vector<std::string> values_of(const std::string& program, Layout layout)
 }
 
 // The X each block of a trace begins with, and whether a fault at that X
-// showed that memory ran out; each line of the trace is whole.
+// showed that memory ran out. Each line of the trace is whole, a step's
+// ("L TEXT | stack") or a fault's ("L error: message"), never the start of
+// one joined to the other, and each line of the program shows once in a
+// block, a fault in place of its step.
 struct Blocks {
     std::vector<std::string> xs;
     std::vector<bool> ran_out;
@@ -246,17 +249,22 @@ Blocks blocks_of(const std::string& trace)
 {
     Blocks blocks;
     const std::vector<std::string> lines = lines_of(trace);
+    long last = 0; // the number of the block's last line shown
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.starts_with("X = ")) {
             blocks.xs.push_back(line.substr(4));
             blocks.ran_out.push_back(false);
+            last = 0;
             continue;
         }
         EXPECT_FALSE(blocks.xs.empty()) << "a line before its X's header: " << line;
         const bool step = line.find(" | ") != std::string::npos || line.ends_with(" |");
         const bool fault = line.find(" error: ") != std::string::npos;
-        EXPECT_TRUE(step || fault) << "a line cut short: " << line;
+        EXPECT_TRUE(step != fault) << "a line cut short, or two joined: " << line;
+        const long number = std::stol(line);
+        EXPECT_GT(number, last) << "a line shown twice, or out of order: " << line;
+        last = number;
         if (line.ends_with(" error: out of memory") && !blocks.ran_out.empty())
             blocks.ran_out.back() = true;
     }
@@ -324,7 +332,9 @@ void expect_one_program_per_fault(const Stream& stream, Layout layout,
 TEST(Memory, RunningOutCostsOneProgramInEveryLayout)
 {
     const Stream stream = layouts_stream();
-    const std::vector<std::vector<std::string_view>> x_sets = {{"3"}, {"1", "2", "3"}};
+    // The first X's values small and large: a trace shows the first X's
+    // lines as they run, and runs each further X again.
+    const std::vector<std::vector<std::string_view>> x_sets = {{"3"}, {"1", "2", "3"}, {"3", "2"}};
     const std::pair<Layout, std::string_view> layouts[] = {
         {Layout::values, "--domain=integer"},
         {Layout::table, "--table"},
