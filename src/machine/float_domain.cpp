@@ -1,34 +1,39 @@
 #include "machine/float_domain.hpp"
 
-#include "machine/x_text.hpp"
-
 #include <charconv>
 #include <cmath>
-#include <limits>
+
+#include "machine/x_text.hpp"
 
 namespace lagrange::machine {
 
-XReading<double> FloatDomain::parse(std::string_view text)
+template <class Float>
+XReading<Float> BinaryFloatDomain<Float>::parse(std::string_view text)
 {
-    return read_double(text);
+    return FloatText<Float>::read(text);
 }
 
 // A NUM operand reads as X with the same digits does.
-void FloatDomain::load_rounded(const Literal& literal)
+template <class Float>
+void BinaryFloatDomain<Float>::load_rounded(const Literal& literal)
 {
-    const double value = round_decimal(literal.digits());
+    const Float value = FloatText<Float>::round(literal.digits());
     literal_ = literal.negative ? -value : value;
 }
 
-void FloatDomain::print(Output& out, double v)
+template <class Float>
+void BinaryFloatDomain<Float>::print(Output& out, Float v)
 {
     if (std::isnan(v)) {
         out.put("nan");
         return;
     }
-    constexpr std::size_t kRoom = 32; // "-2.2250738585072014e-308" and the like
+    constexpr std::size_t kRoom = FloatText<Float>::kRoom;
     char* at = out.room(kRoom).data();
     out.advance(std::to_chars(at, at + kRoom, v).ptr);
 }
+
+template class BinaryFloatDomain<double>;
+template class BinaryFloatDomain<float>;
 
 } // namespace lagrange::machine

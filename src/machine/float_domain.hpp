@@ -1,7 +1,10 @@
-// The float domain: IEEE double arithmetic, as the hardware does it, where
-// division by zero gives an infinity or NaN rather than a fault.
+// The float domains: IEEE binary arithmetic as the hardware does it, in
+// doubles (float) or singles (float32, as small and embedded machines
+// compute), each step rounded to the type; division by zero gives an
+// infinity or NaN rather than a fault.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -13,22 +16,45 @@
 
 namespace lagrange::machine {
 
-class FloatDomain {
-public:
-    using Value = double;
+// Every step rounds to its type: none is carried out wider and rounded
+// once at the end.
+static_assert(__FLT_EVAL_METHOD__ == 0, "float steps round to their own precision");
 
-    // X as written on the command line (machine/x_text.hpp), rounded to the
-    // nearest double as a NUM operand with the same digits is; p/q is p
-    // divided by q in double arithmetic; inf, -inf and nan as printed.
+// How each type reads a decimal number and how long its text may be.
+template <class Float>
+struct FloatText;
+
+template <>
+struct FloatText<double> {
+    static XReading<double> read(std::string_view text) { return read_double(text); }
+    static double round(std::string_view digits) { return round_decimal(digits); }
+    static constexpr std::size_t kRoom = 32; // "-2.2250738585072014e-308" and the like
+};
+
+template <>
+struct FloatText<float> {
+    static XReading<float> read(std::string_view text) { return read_single(text); }
+    static float round(std::string_view digits) { return round_decimal_single(digits); }
+    static constexpr std::size_t kRoom = 16; // "-1.1754944e-38" and the like
+};
+
+template <class Float>
+class BinaryFloatDomain {
+public:
+    using Value = Float;
+
+    // X as written on the command line (machine/x_text.hpp), rounded once
+    // to the nearest value as a NUM operand with the same digits is; p/q is
+    // p divided by q in the type's arithmetic; inf, -inf and nan as printed.
     static XReading<Value> parse(std::string_view text);
 
-    // A NUM operand rounds to the nearest double, or to an infinity beyond
-    // the largest. A word's conversion to double rounds to nearest already;
-    // only digits past a word need reading.
+    // A NUM operand rounds once to the nearest value, or to an infinity
+    // beyond the largest. A word's conversion rounds to nearest already;
+    // only digits past a word need reading, straight to the type.
     bool load(const Literal& literal)
     {
         if (!literal.wide) [[likely]] {
-            const auto value = static_cast<double>(literal.magnitude);
+            const auto value = static_cast<Float>(literal.magnitude);
             literal_ = literal.negative ? -value : value;
         } else {
             load_rounded(literal);
@@ -38,7 +64,7 @@ public:
     void push_literal(Value& to) const { to = literal_; }
     // Every integer is a value, if a rounded one.
     static constexpr bool holds_word(std::int64_t /*word*/) { return true; }
-    static void push_word(Value& to, std::int64_t word) { to = static_cast<double>(word); }
+    static void push_word(Value& to, std::int64_t word) { to = static_cast<Float>(word); }
 
     static void copy(Value& to, const Value& from) { to = from; }
     static void discard(Value& /*v*/) {}
@@ -53,8 +79,8 @@ public:
         return Division::done;
     }
 
-    // The shortest text that reads back to the same double; infinities as
-    // inf and -inf, and every NaN as nan.
+    // The shortest text that reads back to the same value (in float32, 1/3
+    // is 0.33333334); infinities as inf and -inf, and every NaN as nan.
     static void print(Output& out, Value v);
 
 private:
@@ -62,5 +88,11 @@ private:
 
     Value literal_ = 0;
 };
+
+using FloatDomain = BinaryFloatDomain<double>;
+using Float32Domain = BinaryFloatDomain<float>;
+
+extern template class BinaryFloatDomain<double>;
+extern template class BinaryFloatDomain<float>;
 
 } // namespace lagrange::machine

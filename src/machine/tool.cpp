@@ -16,7 +16,6 @@
 #include "machine/command_line.hpp"
 #include "machine/faults.hpp"
 #include "machine/fixed_width_domain.hpp"
-#include "machine/float32_domain.hpp"
 #include "machine/float_domain.hpp"
 #include "machine/framing.hpp"
 #include "machine/integer_domain.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "machine/decoder.hpp"
-#include "machine/float32_domain.hpp"
+#include "machine/float_domain.hpp"
 #include "support/harness.hpp"
 
 namespace {
