@@ -132,7 +132,7 @@ private:
         }
     }
 
-    std::size_t machine_width() const { return machine_.view().width; }
+    std::size_t machine_width() const { return machine_.width(); }
 
     // Where the program stands after a line ran.
     void follow(Outcome outcome)

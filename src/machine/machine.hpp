@@ -130,6 +130,9 @@ public:
         return {outcome, at_line - 1};
     }
 
+    // The number of X it runs side by side.
+    std::size_t width() const { return stacks_.width(); }
+
     // The line memory ran out on in run_usual_lines.
     long ran_out_at() const { return ran_out_at_; }
 

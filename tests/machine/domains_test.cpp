@@ -13,35 +13,19 @@
 
 #include "machine/decoder.hpp"
 #include "machine/float_domain.hpp"
+#include "support/domain_cases.hpp"
 #include "support/harness.hpp"
 
 namespace {
 
 using lagrange::testing::run_programs;
 
-struct Case {
-    std::string body; // the program's lines before END
-    std::vector<std::string_view> xs;
-    std::string value; // the line the program gives
-};
-
-// The program with END and the empty line after it.
-std::string program(const std::string& body)
-{
-    return body + (body.empty() ? "" : "\n") + "END\n\n";
-}
+using Case = lagrange::testing::DomainCase;
+using lagrange::testing::program;
 
 void check(const std::vector<Case>& cases, std::string_view domain)
 {
-    const std::string option = "--domain=" + std::string(domain);
-    for (const Case& c : cases) {
-        std::vector<std::string_view> args{option};
-        args.insert(args.end(), c.xs.begin(), c.xs.end());
-        auto ran = run_programs(program(c.body), args);
-        EXPECT_EQ(ran.status, 0) << c.body << "\n" << ran.err;
-        EXPECT_EQ(ran.err, "") << c.body;
-        EXPECT_EQ(ran.out, c.value + "\n") << c.body;
-    }
+    lagrange::testing::check_cases(cases, domain);
 }
 
 const std::string kHugeOne = "1" + std::string(400, '0'); // 10^400

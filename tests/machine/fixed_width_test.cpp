@@ -14,36 +14,18 @@
 
 #include "machine/decoder.hpp"
 #include "machine/float_domain.hpp"
+#include "support/domain_cases.hpp"
 #include "support/harness.hpp"
 
 namespace {
 
 using lagrange::testing::run_programs;
 
-struct Case {
-    std::string body; // the program's lines before END
-    std::vector<std::string_view> xs;
-    std::string value;   // the line the program gives
-    std::string fault{}; // what standard error gets, if the program faults
-};
+using lagrange::testing::div_fault;
 
-// Runs each case in `domain`: its line, and its fault or none.
-void check(const std::vector<Case>& cases, std::string_view domain)
+void check(const std::vector<lagrange::testing::DomainCase>& cases, std::string_view domain)
 {
-    const std::string option = "--domain=" + std::string(domain);
-    for (const Case& c : cases) {
-        std::vector<std::string_view> args{option};
-        args.insert(args.end(), c.xs.begin(), c.xs.end());
-        auto ran = run_programs(c.body + (c.body.empty() ? "" : "\n") + "END\n\n", args);
-        EXPECT_EQ(ran.status, c.fault.empty() ? 0 : 1) << domain << ": " << c.body;
-        EXPECT_EQ(ran.err, c.fault) << domain << ": " << c.body;
-        EXPECT_EQ(ran.out, c.value + "\n") << domain << ": " << c.body;
-    }
-}
-
-std::string div_fault(std::string_view why, std::string_view x)
-{
-    return "lagrange-run: line 2: DIV " + std::string(why) + " at X = " + std::string(x) + "\n";
+    lagrange::testing::check_cases(cases, domain);
 }
 
 std::string out_of_range(int line, std::string_view text)

@@ -29,21 +29,22 @@ std::string squaring_program(int times = 17)
     return program + "END\n\n";
 }
 
-// The lines of `text`, each without its line feed.
+// The lines of `text`, each without its line feed; the last may have none.
 std::vector<std::string> lines_of(std::string_view text)
 {
     std::vector<std::string> lines;
     for (std::size_t at = 0, next; at < text.size(); at = next + 1) {
-        next = text.find('\n', at);
+        next = std::min(text.find('\n', at), text.size());
         lines.emplace_back(text.substr(at, next - at));
     }
     return lines;
 }
 
-// The output of each program: a line of values, or a table's block of rows.
-std::vector<std::string> outputs_of(const std::string& out, bool table)
+// The output of each program: a line of values, or a table's or a trace's
+// block of lines.
+std::vector<std::string> outputs_of(const std::string& out, bool in_blocks)
 {
-    if (!table)
+    if (!in_blocks)
         return lines_of(out);
     std::vector<std::string> blocks(1);
     for (const std::string& row : lines_of(out)) {
@@ -197,26 +198,6 @@ Stream layouts_stream()
     return stream;
 }
 
-// Each program's output: its values line, its table, or its trace, each
-// ended where the next program's begins.
-std::vector<std::string> programs_of(const std::string& out, Layout layout)
-{
-    if (layout == Layout::values) {
-        std::vector<std::string> lines = lines_of(out);
-        for (std::string& line : lines)
-            line += "\n";
-        return lines;
-    }
-    std::vector<std::string> programs(1);
-    for (const std::string& line : lines_of(out)) {
-        if (line.empty())
-            programs.emplace_back();
-        else
-            programs.back() += line + "\n";
-    }
-    return programs;
-}
-
 // The values a program's output shows, one for each X, in order.
 std::vector<std::string> values_of(const std::string& program, Layout layout)
 {
@@ -296,7 +277,7 @@ void expect_one_program_per_fault(const Stream& stream, Layout layout,
         EXPECT_EQ(std::count(messages.begin(), messages.end(), message), 1)
             << what << ": reported twice: " << message;
     }
-    const std::vector<std::string> programs = programs_of(ran.out, layout);
+    const std::vector<std::string> programs = outputs_of(ran.out, layout != Layout::values);
     ASSERT_EQ(programs.size(), full.size()) << what << "\n" << ran.out;
     for (std::size_t i = 0; i < full.size(); ++i) {
         if (!faulted[i]) {
@@ -346,7 +327,7 @@ TEST(Memory, RunningOutCostsOneProgramInEveryLayout)
             args.insert(args.end(), xs.begin(), xs.end());
             const auto whole = run_programs(stream.text, args);
             ASSERT_EQ(whole.status, 0) << whole.err;
-            const std::vector<std::string> full = programs_of(whole.out, layout);
+            const std::vector<std::string> full = outputs_of(whole.out, layout != Layout::values);
             ASSERT_EQ(full.size(), stream.ends.size());
             std::vector<bool> refused_in(full.size(), false);
             for (int n = 1;; ++n) {

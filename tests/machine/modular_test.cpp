@@ -13,6 +13,7 @@
 
 #include "machine/modular_domain.hpp"
 #include "support/cases.hpp"
+#include "support/domain_cases.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -251,29 +252,12 @@ TEST(ModularDomains, LagrangeProgramsGiveEachYAtItsOwnX)
 
 // ---- The residues' edges --------------------------------------------------
 
-struct Case {
-    std::string body; // the program's lines before END
-    std::vector<std::string_view> xs;
-    std::string value;   // the line the program gives
-    std::string fault{}; // what standard error gets, if the program faults
-};
+using lagrange::testing::div_fault;
 
-void check(const std::vector<Case>& cases, std::string_view modulus)
+// Runs each case modulo `modulus`.
+void check(const std::vector<lagrange::testing::DomainCase>& cases, std::string_view modulus)
 {
-    const std::string option = "--domain=mod:" + std::string(modulus);
-    for (const Case& c : cases) {
-        std::vector<std::string_view> args{option};
-        args.insert(args.end(), c.xs.begin(), c.xs.end());
-        auto ran = run_programs(c.body + (c.body.empty() ? "" : "\n") + "END\n\n", args);
-        EXPECT_EQ(ran.status, c.fault.empty() ? 0 : 1) << modulus << ": " << c.body;
-        EXPECT_EQ(ran.err, c.fault) << modulus << ": " << c.body;
-        EXPECT_EQ(ran.out, c.value + "\n") << modulus << ": " << c.body;
-    }
-}
-
-std::string div_fault(std::string_view why, std::string_view x)
-{
-    return "lagrange-run: line 2: DIV " + std::string(why) + " at X = " + std::string(x) + "\n";
+    lagrange::testing::check_cases(cases, "mod:" + std::string(modulus));
 }
 
 const std::string kShares = "by a value that shares a factor with the modulus";
