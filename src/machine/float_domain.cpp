@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 #include "machine/x_text.hpp"
 
@@ -10,14 +12,14 @@ namespace lagrange::machine {
 template <class Float>
 XReading<Float> BinaryFloatDomain<Float>::parse(std::string_view text)
 {
-    return FloatText<Float>::read(text);
+    return read_rounded<Float>(text);
 }
 
 // A NUM operand reads as X with the same digits does.
 template <class Float>
 void BinaryFloatDomain<Float>::load_rounded(const Literal& literal)
 {
-    const Float value = FloatText<Float>::round(literal.digits());
+    const Float value = round_decimal<Float>(literal.digits());
     literal_ = literal.negative ? -value : value;
 }
 
@@ -28,7 +30,8 @@ void BinaryFloatDomain<Float>::print(Output& out, Float v)
         out.put("nan");
         return;
     }
-    constexpr std::size_t kRoom = FloatText<Float>::kRoom;
+    // The most digits, a sign, a point and an exponent such as e-308.
+    constexpr std::size_t kRoom = std::numeric_limits<Float>::max_digits10 + 8;
     char* at = out.room(kRoom).data();
     out.advance(std::to_chars(at, at + kRoom, v).ptr);
 }

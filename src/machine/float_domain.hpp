@@ -20,24 +20,6 @@ namespace lagrange::machine {
 // once at the end.
 static_assert(__FLT_EVAL_METHOD__ == 0, "float steps round to their own precision");
 
-// How each type reads a decimal number and how long its text may be.
-template <class Float>
-struct FloatText;
-
-template <>
-struct FloatText<double> {
-    static XReading<double> read(std::string_view text) { return read_double(text); }
-    static double round(std::string_view digits) { return round_decimal(digits); }
-    static constexpr std::size_t kRoom = 32; // "-2.2250738585072014e-308" and the like
-};
-
-template <>
-struct FloatText<float> {
-    static XReading<float> read(std::string_view text) { return read_single(text); }
-    static float round(std::string_view digits) { return round_decimal_single(digits); }
-    static constexpr std::size_t kRoom = 16; // "-1.1754944e-38" and the like
-};
-
 template <class Float>
 class BinaryFloatDomain {
 public:

@@ -201,30 +201,6 @@ float round_past_range(const std::string& text, float /*kind*/)
     return std::strtof(text.c_str(), nullptr);
 }
 
-template <class Real>
-Real round_to(std::string_view text)
-{
-    Real value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc::result_out_of_range)
-        return value;
-    return round_past_range(std::string(text), Real{});
-}
-
-// X to the nearest Real, p/q as p divided by q in Real arithmetic.
-template <class Real>
-XReading<Real> read_real(std::string_view text)
-{
-    if (const auto special = non_finite<Real>(text))
-        return *special;
-    const Parts parts = split_x(text);
-    if (std::holds_alternative<Decimal>(parts))
-        return round_to<Real>(text);
-    if (const auto* quotient = std::get_if<Quotient>(&parts))
-        return round_to<Real>(quotient->p) / round_to<Real>(quotient->q);
-    return std::get<XFault>(parts);
-}
-
 } // namespace
 
 XReading<BigFraction> read_exact(std::string_view text)
@@ -237,24 +213,32 @@ XReading<BigFraction> read_exact(std::string_view text)
     return std::get<XFault>(parts);
 }
 
-XReading<double> read_double(std::string_view text)
+template <class Real>
+Real round_decimal(std::string_view text)
 {
-    return read_real<double>(text);
+    Real value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc::result_out_of_range)
+        return value;
+    return round_past_range(std::string(text), Real{});
 }
 
-XReading<float> read_single(std::string_view text)
+template <class Real>
+XReading<Real> read_rounded(std::string_view text)
 {
-    return read_real<float>(text);
+    if (const auto special = non_finite<Real>(text))
+        return *special;
+    const Parts parts = split_x(text);
+    if (std::holds_alternative<Decimal>(parts))
+        return round_decimal<Real>(text);
+    if (const auto* quotient = std::get_if<Quotient>(&parts))
+        return round_decimal<Real>(quotient->p) / round_decimal<Real>(quotient->q);
+    return std::get<XFault>(parts);
 }
 
-double round_decimal(std::string_view text)
-{
-    return round_to<double>(text);
-}
-
-float round_decimal_single(std::string_view text)
-{
-    return round_to<float>(text);
-}
+template double round_decimal<double>(std::string_view text);
+template float round_decimal<float>(std::string_view text);
+template XReading<double> read_rounded<double>(std::string_view text);
+template XReading<float> read_rounded<float>(std::string_view text);
 
 } // namespace lagrange::machine

@@ -52,19 +52,17 @@ private:
 // X exactly, in lowest terms.
 XReading<BigFraction> read_exact(std::string_view text);
 
-// X rounded to the nearest double, with p/q the quotient of p and q each so
-// rounded; inf, -inf and nan, exactly so written, are themselves.
-XReading<double> read_double(std::string_view text);
+// X rounded to the nearest Real, double or float, with p/q the quotient of
+// p and q each so rounded; inf, -inf and nan, exactly so written, are
+// themselves. Each decimal number is rounded once, straight to Real: a
+// single never through a double.
+template <class Real>
+XReading<Real> read_rounded(std::string_view text);
 
-// X rounded to the nearest single, as read_double rounds to doubles: each
-// decimal number straight to a single, never through a double, so that it
-// is rounded once.
-XReading<float> read_single(std::string_view text);
-
-// A decimal number, integers included, to the nearest double or single:
-// beyond the largest, an infinity; below the smallest, a zero; both with
-// its sign. The text must be well formed.
-double round_decimal(std::string_view text);
-float round_decimal_single(std::string_view text);
+// A decimal number, integers included, to the nearest Real, double or
+// float: beyond the largest, an infinity; below the smallest, a zero; both
+// with its sign. The text must be well formed.
+template <class Real>
+Real round_decimal(std::string_view text);
 
 } // namespace lagrange::machine
