@@ -1,8 +1,10 @@
-// Where the faults of a run go: each to standard error with its line, and
-// to the layout that shows faults in its output, if one listens.
+// The faults of a run, as data: where each happened and what it says. The
+// machine records them; the driver reports each once, to standard error,
+// and hands it to a layout that shows faults in its output.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "common/diagnostics.hpp"
@@ -14,27 +16,21 @@ namespace lagrange::machine {
 // What a fault is at: X number k, or this for the whole program.
 inline constexpr std::size_t kEveryX = static_cast<std::size_t>(-1);
 
+struct Fault {
+    long line;
+    std::size_t x; // the X's number among those given, or kEveryX
+    std::string message;
+};
+
+// Standard error, and whether anything was reported there.
 class FaultLog {
 public:
-    // Shows each fault in the output as it is reported.
-    class Listener {
-    public:
-        virtual void fault(long line, std::string_view message, std::size_t x) = 0;
-
-    protected:
-        ~Listener() = default;
-    };
-
     explicit FaultLog(Sink& err) : err_(err) {}
 
-    void listen(Listener* listener) { listener_ = listener; }
-
-    [[gnu::cold, gnu::noinline]] void report(long line, std::string_view message, std::size_t x)
+    [[gnu::cold, gnu::noinline]] void report(const Fault& fault)
     {
         clean_ = false;
-        lagrange::report(err_, messages::kToolName, messages::at_line(line, message));
-        if (listener_ != nullptr)
-            listener_->fault(line, message, x);
+        lagrange::report(err_, messages::kToolName, messages::at_line(fault.line, fault.message));
     }
 
     // Whether nothing was reported.
@@ -42,7 +38,6 @@ public:
 
 private:
     Sink& err_;
-    Listener* listener_ = nullptr;
     bool clean_ = true;
 };
 

@@ -1,20 +1,24 @@
-// The programs of a stream: where each begins and ends, even in a damaged
-// stream, and the one place a program's end is written. Programs are
-// separated by empty lines, and every program gets its own output, once: a
-// fault skips the rest of its program up to the next separator, and no
-// further.
+// The driver of lagrange-run: the programs of a stream, where each begins
+// and ends, even in a damaged stream, run on the machine, with what ran
+// handed to the layout. Programs are separated by empty lines, and every
+// program gets its own output, once: a fault skips the rest of its program
+// up to the next separator, and no further.
 //
-// The framing runs each program's lines on its Machine and hands each
-// program's end to its Ending, which writes it (machine/layouts.hpp,
-// machine/trace.hpp): the Ending puts the program's output into the output
-// buffer as one piece, and it goes out whole, or the program faults and its
-// error line goes out in its place.
+// For the values line and the table, one machine runs every X side by side
+// as the lines come. For a layout that shows each X's run (the trace), a
+// machine of no X finds the faults of the whole program as it is read, the
+// program is kept, and at its end each X runs alone on it
+// (machine/replay.hpp). Either way, the driver reports each fault once and
+// writes the program's end in one place, as one piece: whole, or the
+// program faults and its error line goes out in its place.
 #pragma once
 
 #include <cstddef>
 #include <new>
 #include <span>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/language.hpp"
@@ -24,25 +28,38 @@
 #include "machine/domain.hpp"
 #include "machine/faults.hpp"
 #include "machine/lines.hpp"
+#include "machine/layouts.hpp"
 #include "machine/machine.hpp"
 #include "machine/messages.hpp"
+#include "machine/replay.hpp"
 
 namespace lagrange::machine {
 
 // What a framing that is never to halt early is given to watch.
 inline constexpr bool kNeverHalt = false;
 
-template <Domain Arithmetic, class Ending>
+// Stands for the replay of a layout that sees only each program's end.
+struct NoReplay {
+    template <class... Args>
+    explicit NoReplay(Args&&... /*args*/)
+    {
+    }
+    void release() {}
+};
+
+template <Domain Arithmetic, Layout L>
 class Framing {
 public:
     using Value = typename Arithmetic::Value;
 
-    // Runs at every X of `xs`, named `names` as written. Once `halt` holds,
-    // the run ends with the program being read.
+    // Runs at every X of `xs`, named `names` as written, reporting faults
+    // to `log` and handing what ran to `layout`. Once `halt` holds, the run
+    // ends with the program being read.
     Framing(Arithmetic& domain, std::span<const Value> xs, std::span<const std::string_view> names,
-            Output& out, FaultLog& faults, Ending& ending, const bool& halt = kNeverHalt)
-        : xs_(xs), names_(names), out_(out), ending_(ending), halt_(halt),
-          machine_(domain, Ending::width(xs_.size()), faults)
+            Output& out, FaultLog& log, L& layout, const bool& halt = kNeverHalt)
+        : xs_(xs), names_(names), out_(out), log_(log), layout_(layout), halt_(halt),
+          machine_(domain, kReplays ? 0 : xs.size()), replay_(domain, xs, names),
+          results_(xs.size())
     {
     }
 
@@ -63,6 +80,8 @@ public:
     }
 
 private:
+    static constexpr bool kReplays = L::kShowsRuns;
+
     enum class State {
         between, // before a program's first line
         running,
@@ -74,7 +93,7 @@ private:
     // False once the input has ended.
     bool run_some(LineReader& lines)
     {
-        if constexpr (!Ending::kSeesLines)
+        if constexpr (!kReplays)
             run_programs_at_hand(lines);
         if (state_ == State::between && halt_)
             return false;
@@ -103,12 +122,8 @@ private:
             close_program();
             if (halt_ || !starts_usual_line(lines.cursor()))
                 return;
-            // The next program starts at its first line, which is counted
-            // as it starts, so that a fault in starting it names that line,
-            // and counted again as it runs.
-            ++line_;
-            start_program();
-            --line_;
+            // The next program starts at its first line, counted as it runs.
+            start_program(line_ + 1);
         }
     }
 
@@ -120,27 +135,30 @@ private:
 
     Outcome run_usual_lines(LineReader& lines)
     {
-        try {
-            const Ran ran = machine_width() == 1
-                                ? machine_.template run_usual_lines<1>(lines, line_)
-                                : machine_.template run_usual_lines<0>(lines, line_);
-            line_ = ran.line;
-            return ran.outcome;
-        } catch (const std::bad_alloc&) {
-            line_ = machine_.ran_out_at();
-            throw;
-        }
+        const Ran ran = machine_.width() == 1
+                            ? machine_.template run_usual_lines<1>(lines, line_)
+                            : machine_.template run_usual_lines<0>(lines, line_);
+        line_ = ran.line;
+        hand_faults();
+        return ran.outcome;
     }
-
-    std::size_t machine_width() const { return machine_.width(); }
 
     // Where the program stands after a line ran.
     void follow(Outcome outcome)
     {
-        if (outcome == Outcome::ended)
+        switch (outcome) {
+        case Outcome::next:
+            break;
+        case Outcome::ended:
             state_ = State::ended;
-        else if (outcome == Outcome::faulted)
+            break;
+        case Outcome::faulted:
             state_ = State::skipping;
+            break;
+        case Outcome::ran_out:
+            out_of_memory();
+            break;
+        }
     }
 
     // A line is held whole only where it may run: in a skipped program
@@ -156,7 +174,9 @@ private:
     {
         switch (state_) {
         case State::between:
-            start_program();
+            start_program(line_);
+            if (state_ != State::running)
+                return take(decoded, text); // it faulted as it began
             [[fallthrough]];
         case State::running:
             if (separates(decoded, text))
@@ -177,7 +197,7 @@ private:
                 end_faulty_program(decoded, text);
             } else {
                 // The line has to begin the next program: this one is over.
-                machine_.fail(line_, messages::no_empty_line(describe_line(text)));
+                fail(line_, messages::no_empty_line(describe_line(text)));
                 close_program();
                 take(decoded, text);
             }
@@ -203,19 +223,24 @@ private:
         close_program();
     }
 
-    // A program begins: at its first line, or, when memory ran out there,
-    // with nothing on its stacks.
-    void start_program(bool with_x = true)
+    // A program begins at line `first`, its stacks holding X. Memory that
+    // runs out as they take it faults the program there.
+    void start_program(long first)
     {
-        machine_.start(xs_for_machine(), names_for_machine(), with_x);
-        state_ = State::running;
-        ending_.started(line_);
+        begin_program(first);
+        try {
+            machine_.start(xs_.first(machine_.width()), names_);
+        } catch (const std::bad_alloc&) {
+            machine_.start_empty(names_);
+            follow(fail(first, std::string(lagrange::messages::kOutOfMemory)));
+        }
     }
 
-    std::span<const Value> xs_for_machine() const { return xs_.first(machine_width()); }
-    std::span<const std::string_view> names_for_machine() const
+    void begin_program(long first)
     {
-        return names_.first(machine_width());
+        state_ = State::running;
+        if constexpr (kReplays)
+            replay_.program().start(first);
     }
 
     void execute_line(const Decoded& decoded, std::string_view text)
@@ -225,10 +250,34 @@ private:
             return;
         }
         const Outcome outcome = machine_.execute(decoded.instruction, text, line_);
-        if constexpr (Ending::kSeesLines)
-            if (outcome != Outcome::faulted)
-                ending_.ran(line_, text, machine_.view());
+        const bool clean = !hand_faults();
+        if constexpr (kReplays)
+            if (clean)
+                replay_.program().keep(text); // a line that faulted is kept as its fault
         follow(outcome);
+    }
+
+    // A fault of the whole program at `line`, handed on at once.
+    Outcome fail(long line, std::string message)
+    {
+        const Outcome outcome = machine_.fail(line, std::move(message));
+        hand_faults();
+        return outcome;
+    }
+
+    // Reports each fault the machine met, once; a program to be run again
+    // keeps the faults of the whole program with it, to show at each X.
+    // Whether there was one.
+    bool hand_faults()
+    {
+        bool any = false;
+        machine_.hand_faults([&](const Fault& fault) {
+            any = true;
+            log_.report(fault);
+            if constexpr (kReplays)
+                replay_.program().fault(fault);
+        });
+        return any;
     }
 
     // At the end of the input END closes its program without the empty
@@ -238,7 +287,7 @@ private:
         if (state_ == State::between)
             return;
         if (state_ != State::ended)
-            machine_.fail(line_, messages::kEndsInsideProgram);
+            fail(line_, std::string(messages::kEndsInsideProgram));
         close_program();
     }
 
@@ -248,23 +297,42 @@ private:
     void close_program()
     {
         try {
-            ending_.closing(machine_);
-            put_whole();
+            put_end(results());
         } catch (const std::bad_alloc&) {
             out_.drop_whole();
             machine_.release();
-            machine_.fail(line_, lagrange::messages::kOutOfMemory);
-            put_whole();
+            replay_.release();
+            fail(line_, std::string(lagrange::messages::kOutOfMemory));
+            std::fill(results_.begin(), results_.end(), Result<Value>{Result<Value>::Kind::error});
+            put_end(results_);
         }
         state_ = State::between;
     }
 
-    void put_whole()
+    void put_end(std::span<const Result<Value>> results)
     {
-        out_.begin_whole();
-        ending_.put(out_, machine_.view());
-        out_.end_whole();
-        ending_.wrote();
+        put_whole(out_, [&] { layout_.put_end(out_, results); });
+        layout_.wrote();
+    }
+
+    // What the program left at each X: from the machine that ran them side
+    // by side, or from running each X alone now.
+    std::span<const Result<Value>> results()
+    {
+        if constexpr (kReplays) {
+            return replay_.run(out_, layout_, log_);
+        } else {
+            using Kind = typename Result<Value>::Kind;
+            for (std::size_t k = 0; k < results_.size(); ++k) {
+                if (machine_.failed(k))
+                    results_[k] = {Kind::error};
+                else if (machine_.depth() == 0)
+                    results_[k] = {Kind::none};
+                else
+                    results_[k] = {Kind::value, &machine_.bottom(k)};
+            }
+            return results_;
+        }
     }
 
     // Memory ran out in the program being read: it faults, whatever it
@@ -273,14 +341,18 @@ private:
     {
         out_.drop_whole();
         machine_.release();
-        if (state_ == State::between)
-            start_program(false); // the program's first line ran out
-        follow(machine_.fail(line_, lagrange::messages::kOutOfMemory));
+        if (state_ == State::between) {
+            // The program's first line ran out.
+            begin_program(line_);
+            machine_.start_empty(names_);
+        }
+        state_ = State::skipping;
+        fail(line_, std::string(lagrange::messages::kOutOfMemory));
     }
 
     [[gnu::cold, gnu::noinline]] void bad_line(const Decoded& decoded, std::string_view text)
     {
-        follow(machine_.fail(line_, why_bad(decoded, text)));
+        follow(fail(line_, why_bad(decoded, text)));
     }
 
     static std::string why_bad(const Decoded& decoded, std::string_view text)
@@ -300,10 +372,13 @@ private:
     std::span<const Value> xs_;
     std::span<const std::string_view> names_;
     Output& out_;
-    Ending& ending_;
+    FaultLog& log_;
+    L& layout_;
     const bool& halt_;
-    Machine<Arithmetic> machine_;
-    long line_ = 0;
+    Machine<Arithmetic> machine_; // every X side by side, or, replaying, none
+    [[no_unique_address]] std::conditional_t<kReplays, Replay<Arithmetic, L>, NoReplay> replay_;
+    std::vector<Result<Value>> results_;
+    long line_ = 0; // the number of the last line read
     State state_ = State::between;
 };
 

@@ -1,20 +1,18 @@
-// What lagrange-run writes at each program's end: the values line (the
-// usual output), or a table of X and value rows to plot; the trace, which
-// shows every line, is machine/trace.hpp.
-//
-// An Ending is what the framing hands a program's end (machine/framing.hpp):
-// width() is how many X its machine runs side by side; started() and, where
-// kSeesLines, ran() see the program as it runs; closing() may write what
-// comes before the program's last piece; put() writes that piece, which
-// goes out whole or not at all, and wrote() follows once it went out, so
-// that an Ending changes its state only for output that went out.
+// What lagrange-run writes: a layout is handed what ran and shows it. The
+// values line (the usual output) and the table of X and value rows to plot
+// see only each program's end; the trace (machine/trace.hpp) sees every
+// line each X runs too. A layout never runs a program: the driver
+// (machine/framing.hpp) does, and hands it the results.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "common/output.hpp"
-#include "machine/machine.hpp"
+#include "machine/faults.hpp"
 
 namespace lagrange::machine {
 
@@ -22,50 +20,87 @@ namespace lagrange::machine {
 inline constexpr std::string_view kErrorMarker = "error";  // a fault
 inline constexpr std::string_view kNoValueMarker = "none"; // an empty stack at END
 
-// The value a program leaves at X number k, or the marker in its place.
-template <class Arithmetic>
-void put_value(Output& out, const MachineView<typename Arithmetic::Value>& view, std::size_t k)
+// What a program left at one X: a value, or why there is none.
+template <class Value>
+struct Result {
+    enum class Kind : std::uint8_t { value, error, none };
+    Kind kind = Kind::none;
+    const Value* value = nullptr; // when kind is value
+};
+
+// A line that ran at one X, with the stack it left, bottom first; the
+// stack means nothing once a fault at that X happened.
+template <class Value>
+struct Step {
+    long line;
+    std::string_view text;
+    std::span<const Value> stack;
+    bool faulted;
+};
+
+// What the driver hands a layout. Each put writes one piece of output,
+// which the driver has go out whole; wrote() follows the piece that ends a
+// program once it went out, so a layout changes its state only for output
+// that went out. A layout whose kShowsRuns holds sees each X run alone:
+// where its run begins, each line it ran and each fault at it.
+template <class L>
+concept Layout = requires(L& layout, const L& fixed, Output& out,
+                          std::span<const Result<typename L::Value>> results)
 {
-    if (view.failed(k))
+    typename L::Value;
+    { L::kShowsRuns } -> std::convertible_to<bool>;
+    // The program's end: one result per X.
+    fixed.put_end(out, results);
+    layout.wrote();
+} && (!L::kShowsRuns || requires(L& layout, Output& out, std::size_t k,
+                                 const Step<typename L::Value>& step, const Fault& fault) {
+         layout.put_x(out, k);
+         layout.put_step(out, step);
+         layout.put_fault(out, fault);
+     });
+
+// The value at one X, or the marker in its place.
+template <class Arithmetic>
+void put_result(Output& out, const Result<typename Arithmetic::Value>& result)
+{
+    using Kind = typename Result<typename Arithmetic::Value>::Kind;
+    switch (result.kind) {
+    case Kind::value:
+        Arithmetic::print(out, *result.value);
+        break;
+    case Kind::error:
         out.put(kErrorMarker);
-    else if (view.depth == 0)
+        break;
+    case Kind::none:
         out.put(kNoValueMarker);
-    else
-        Arithmetic::print(out, view.at(0, k));
+        break;
+    }
 }
 
 // The value at each X, separated by spaces, and the line feed.
 template <class Arithmetic>
-void put_values_line(Output& out, const MachineView<typename Arithmetic::Value>& view)
+void put_values_line(Output& out, std::span<const Result<typename Arithmetic::Value>> results)
 {
-    for (std::size_t k = 0; k < view.width; ++k) {
+    for (std::size_t k = 0; k < results.size(); ++k) {
         if (k > 0)
             out.put(" ");
-        put_value<Arithmetic>(out, view, k);
+        put_result<Arithmetic>(out, results[k]);
     }
     out.put("\n");
 }
 
-// What an Ending that only writes each program's end does while it runs.
-template <class Arithmetic>
-struct PlainEnding {
-    static constexpr bool kSeesLines = false;
-
-    static std::size_t width(std::size_t xs) { return xs; }
-    void started(long /*line*/) {}
-    template <class Running>
-    void closing(Running& /*machine*/)
-    {
-    }
-};
-
 // One line per program: the value at each X, separated by spaces.
 template <class Arithmetic>
-class ValuesLayout : public PlainEnding<Arithmetic> {
+class ValuesLayout {
 public:
-    void put(Output& out, const MachineView<typename Arithmetic::Value>& view) const
+    using Value = typename Arithmetic::Value;
+    static constexpr bool kShowsRuns = false;
+
+    ValuesLayout(std::span<const Value> /*xs*/, std::span<const std::string_view> /*names*/) {}
+
+    void put_end(Output& out, std::span<const Result<Value>> results) const
     {
-        put_values_line<Arithmetic>(out, view);
+        put_values_line<Arithmetic>(out, results);
     }
     void wrote() {}
 };
@@ -74,22 +109,30 @@ public:
 // between programs: the form in which plotting tools read separate data
 // sets.
 template <class Arithmetic>
-class TableLayout : public PlainEnding<Arithmetic> {
+class TableLayout {
 public:
-    void put(Output& out, const MachineView<typename Arithmetic::Value>& view) const
+    using Value = typename Arithmetic::Value;
+    static constexpr bool kShowsRuns = false;
+
+    TableLayout(std::span<const Value> xs, std::span<const std::string_view> /*names*/) : xs_(xs)
+    {
+    }
+
+    void put_end(Output& out, std::span<const Result<Value>> results) const
     {
         if (written_)
             out.put("\n");
-        for (std::size_t k = 0; k < view.width; ++k) {
-            Arithmetic::print(out, view.xs[k]);
+        for (std::size_t k = 0; k < results.size(); ++k) {
+            Arithmetic::print(out, xs_[k]);
             out.put(" ");
-            put_value<Arithmetic>(out, view, k);
+            put_result<Arithmetic>(out, results[k]);
             out.put("\n");
         }
     }
     void wrote() { written_ = true; }
 
 private:
+    std::span<const Value> xs_;
     bool written_ = false; // a table before this one
 };
 

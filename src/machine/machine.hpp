@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/language.hpp"
@@ -18,6 +21,7 @@
 #include "machine/domain.hpp"
 #include "machine/faults.hpp"
 #include "machine/lines.hpp"
+#include "machine/literal.hpp"
 #include "machine/messages.hpp"
 #include "machine/stacks.hpp"
 
@@ -28,6 +32,7 @@ enum class Outcome {
     next,    // the program goes on with its next line
     ended,   // END
     faulted, // a fault of the whole program: the rest of it is skipped
+    ran_out, // memory ran out in the line: the program faults so
 };
 
 // How far the tight loop ran: to `line`, and what that line did.
@@ -36,19 +41,19 @@ struct Ran {
     long line;
 };
 
-// The machine as an output sees it: the stacks, and what faulted.
-template <class Value>
-struct MachineView {
-    const Value* slots;
-    std::size_t width; // the number of X
-    std::size_t depth; // of every stack
-    std::span<const Value> xs;
-    std::span<const std::string_view> names; // each X as written
-    const std::vector<bool>& x_faulted;      // a fault at that X alone
-    bool program_faulted;                    // a fault of the whole program
-
-    const Value& at(std::size_t level, std::size_t k) const { return slots[level * width + k]; }
-    bool failed(std::size_t k) const { return program_faulted || x_faulted[k]; }
+// NUM's operand as a usual line holds it, in a word, and as the whole line
+// decoded gives it; each gives its line's text, for the message that
+// refuses it. A usual line is NUM's text and the number as written, with no
+// sign but a minus and no leading zero, so its text is made again only when
+// it is refused.
+struct WordOperand {
+    std::int64_t number;
+    std::string line_text() const { return std::string(line_of(Op::num)) + std::to_string(number); }
+};
+struct LiteralOperand {
+    const Literal& literal;
+    std::string_view text;
+    std::string_view line_text() const { return text; }
 };
 
 template <Domain Arithmetic>
@@ -58,48 +63,48 @@ public:
     using Cursor = typename Stacks<Arithmetic>::Cursor;
 
     // One stack for each of `width` X, whose values each program gets from
-    // start().
-    Machine(Arithmetic& domain, std::size_t width, FaultLog& faults)
-        : domain_(domain), faults_(faults), stacks_(width), x_faulted_(width)
+    // start(). A machine of width 0 runs no X: it finds the faults of a
+    // program that every X would meet.
+    Machine(Arithmetic& domain, std::size_t width)
+        : domain_(domain), stacks_(width), x_faulted_(width)
     {
     }
 
-    // A program begins with the stacks holding `xs` alone, or nothing
-    // without `with_x`; `names` are their texts, for messages.
-    void start(std::span<const Value> xs, std::span<const std::string_view> names,
-               bool with_x = true)
+    // A program begins with the stacks holding `xs` alone; `names` are
+    // their texts, for messages.
+    void start(std::span<const Value> xs, std::span<const std::string_view> names)
     {
-        xs_ = xs;
-        names_ = names;
-        if (with_x)
-            stacks_.start(xs);
-        else
-            stacks_.clear();
-        std::fill(x_faulted_.begin(), x_faulted_.end(), false);
-        program_faulted_ = false;
+        begin(names);
+        stacks_.start(xs);
+    }
+
+    // A program begins with nothing on its stacks: memory ran out as it
+    // began.
+    void start_empty(std::span<const std::string_view> names)
+    {
+        begin(names);
+        stacks_.clear();
     }
 
     // Runs a line that the general decoder found to be an instruction; its
     // text is for messages.
     Outcome execute(const Instruction& instruction, std::string_view text, long line)
     {
-        if (instruction.op == Op::num && !domain_.load(instruction.literal))
-            return fail(line, messages::out_of_range(quote(text)));
         Cursor at = stacks_.cursor();
         const Outcome outcome =
-            apply<0>(at, line, instruction.op, [this](Value& v) { domain_.push_literal(v); });
+            apply<0>(at, line, instruction.op, LiteralOperand{instruction.literal, text});
         stacks_.save(at);
         return outcome;
     }
 
     // Runs the lines that decode in place, the usual ones, from the
     // reader's cursor for as long as they go on: up to END, a fault of the
-    // program, or a line left to the general decoder (Outcome::next). The
-    // lines are counted on from `line`, the last one run before, and the
-    // last one run here is returned. kWidth is 1 for a single X, and 0
-    // for the width given at run time. Out of line, so that the compiler
-    // keeps its locals in registers rather than sharing them with the rest
-    // of the run.
+    // program, memory running out, or a line left to the general decoder
+    // (Outcome::next). The lines are counted on from `line`, the last one
+    // run before, and the last one run here is returned. kWidth is 1 for a
+    // single X, and 0 for the width given at run time. Out of line, so
+    // that the compiler keeps its locals in registers rather than sharing
+    // them with the rest of the run.
     template <std::size_t kWidth>
     [[gnu::noinline]] Ran run_usual_lines(LineReader& lines, long line)
     {
@@ -107,42 +112,61 @@ public:
         Cursor at = stacks_.cursor();
         long at_line = line + 1; // the number of the line at p
         ShortLine decoded;
-        const auto push = [this, &decoded](Value& v) { domain_.push_word(v, decoded.number); };
         Outcome outcome = Outcome::next;
         try {
             while (const char* newline = decode_in_place(p, decoded)) {
-                if (!holds(decoded))
-                    break;
                 p = newline + 1;
-                outcome = apply<kWidth>(at, at_line, decoded.op, push);
+                outcome = apply<kWidth>(at, at_line, decoded.op, WordOperand{decoded.number});
                 ++at_line;
                 if (outcome != Outcome::next)
                     break;
             }
         } catch (const std::bad_alloc&) {
-            // The line that ran out is over, and counted; the rest of its
-            // program is skipped from the next.
-            leave(lines, at, p);
-            ran_out_at_ = at_line;
-            throw;
+            // The line that ran out is over, and counted.
+            outcome = Outcome::ran_out;
+            ++at_line;
         }
         leave(lines, at, p);
         return {outcome, at_line - 1};
     }
 
-    // The number of X it runs side by side.
-    std::size_t width() const { return stacks_.width(); }
-
-    // The line memory ran out on in run_usual_lines.
-    long ran_out_at() const { return ran_out_at_; }
-
     // A fault of the whole program at `line`.
-    Outcome fail(long line, std::string_view message)
+    Outcome fail(long line, std::string message)
     {
         program_faulted_ = true;
-        faults_.report(line, message, kEveryX);
+        faults_.push_back({line, kEveryX, std::move(message)});
         return Outcome::faulted;
     }
+
+    // Hands each fault met since the last call to `seen`, in the order
+    // they came, and forgets it.
+    template <class Seen>
+    void hand_faults(Seen seen)
+    {
+        if (faults_.empty()) [[likely]]
+            return;
+        // Taken out first, so that none is handed on twice if `seen` throws.
+        std::vector<Fault> met;
+        met.swap(faults_);
+        for (Fault& fault : met)
+            seen(fault);
+        met.clear();
+        met.swap(faults_); // its memory, for the next
+    }
+
+    // The number of X it runs side by side.
+    std::size_t width() const { return stacks_.width(); }
+    std::size_t depth() const { return stacks_.depth(); }
+    // Whether X number k met a fault, its own or the program's.
+    bool failed(std::size_t k) const
+    {
+        return program_faulted_ || (x_faults_ != 0 && x_faulted_[k]);
+    }
+    bool program_failed() const { return program_faulted_; }
+    // The value at the bottom of the stack of X number k.
+    const Value& bottom(std::size_t k) const { return stacks_.at(0, k); }
+    // The stack, bottom first, of a machine of one X.
+    std::span<const Value> lone_stack() const { return stacks_.column(); }
 
     // Exchanges the value at the bottom of the first stack with `into`,
     // which needs no memory: what the stack gets is discarded as the next
@@ -157,31 +181,35 @@ public:
     // back, with the memory it kept.
     void release() { stacks_.clear(); }
 
-    MachineView<Value> view() const
-    {
-        return {stacks_.slots(), stacks_.width(), stacks_.depth(), xs_,
-                names_,          x_faulted_,      program_faulted_};
-    }
-
 private:
-    // Whether a line decoded in place is one the domain can run: NUM's
-    // operand may lie past its values.
-    bool holds(const ShortLine& decoded) const
-    {
-        return decoded.op != Op::num || domain_.holds_word(decoded.number);
-    }
-
     [[gnu::noinline]] void leave(LineReader& lines, const Cursor& at, const char* p)
     {
         stacks_.save(at);
         lines.resume_at(p);
     }
 
+    void begin(std::span<const std::string_view> names)
+    {
+        names_ = names;
+        if (x_faults_ != 0) {
+            std::fill(x_faulted_.begin(), x_faulted_.end(), false);
+            x_faults_ = 0;
+        }
+        program_faulted_ = false;
+    }
+
+    // NUM's rule, for the operand in either form: the domain reads it once,
+    // or the program faults, and then it is pushed on every stack.
+    bool load(const WordOperand& operand) const { return domain_.holds_word(operand.number); }
+    bool load(const LiteralOperand& operand) { return domain_.load(operand.literal); }
+    void push(Value& v, const WordOperand& operand) { domain_.push_word(v, operand.number); }
+    void push(Value& v, const LiteralOperand& /*operand*/) { domain_.push_literal(v); }
+
     // The one meaning of every instruction, on every stack at once: the
-    // usual lines' tight loop and the general path both run it. `push` sets
-    // a slot to NUM's operand, wherever that comes from.
-    template <std::size_t kWidth, class Push>
-    [[gnu::always_inline]] Outcome apply(Cursor& at, long line, Op op, Push push)
+    // usual lines' tight loop and the general path both run it, each with
+    // NUM's operand in its own form.
+    template <std::size_t kWidth, class Operand>
+    [[gnu::always_inline]] Outcome apply(Cursor& at, long line, Op op, const Operand& operand)
     {
         const std::size_t width = kWidth != 0 ? kWidth : stacks_.width();
         // The level at `d` (0 at the bottom), one value for each X.
@@ -190,9 +218,11 @@ private:
             return underflow(line, op, at.depth);
         switch (op) {
         case Op::num:
+            if (!load(operand)) [[unlikely]]
+                return out_of_range(line, operand.line_text());
             stacks_.grow_if_full(at);
             for (Value& v : level(at.depth))
-                push(v);
+                push(v, operand);
             ++at.depth;
             break;
         case Op::inv:
@@ -263,6 +293,11 @@ private:
         return fail(line, messages::underflow(mnemonic(op), operands(op), depth));
     }
 
+    [[gnu::cold, gnu::noinline]] Outcome out_of_range(long line, std::string_view text)
+    {
+        return fail(line, messages::out_of_range(quote(text)));
+    }
+
     // END's fault leaves the program ended, as END does.
     [[gnu::cold, gnu::noinline]] void end_leaves(long line, std::size_t depth)
     {
@@ -274,17 +309,17 @@ private:
         if (x_faulted_[k])
             return; // once per program and X
         x_faulted_[k] = true;
-        faults_.report(line, messages::division_fault(d, names_[k]), k);
+        ++x_faults_;
+        faults_.push_back({line, k, messages::division_fault(d, names_[k])});
     }
 
     Arithmetic& domain_;
-    FaultLog& faults_;
     Stacks<Arithmetic> stacks_;
-    std::span<const Value> xs_;
     std::span<const std::string_view> names_;
     std::vector<bool> x_faulted_;
+    std::size_t x_faults_ = 0; // how many X faulted, so that most programs ask none
     bool program_faulted_ = false;
-    long ran_out_at_ = 0;
+    std::vector<Fault> faults_; // met, not yet handed on
 };
 
 } // namespace lagrange::machine

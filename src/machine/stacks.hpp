@@ -60,7 +60,8 @@ public:
         depth_ = 0;
     }
 
-    const Value* slots() const { return slots_.data(); }
+    // The one stack, bottom first, of stacks for a single X.
+    std::span<const Value> column() const { return {slots_.data(), depth_}; }
     Value& bottom() { return slots_.front(); }
     const Value& at(std::size_t level, std::size_t k) const { return slots_[level * width_ + k]; }
 

@@ -156,21 +156,9 @@ private:
     bool failed_ = false;
 };
 
-// The Ending that writes each program's end; the trace listens to the
-// faults, and runs each further X in `domain`.
-template <class Ending, class Arithmetic>
-Ending ending_for(Arithmetic& domain, std::span<const typename Arithmetic::Value> xs,
-                  std::span<const std::string_view> names, Output& out, FaultLog& faults)
-{
-    if constexpr (Ending::kSeesLines)
-        return Ending(domain, xs, names, out, faults);
-    else
-        return Ending();
-}
-
 // Runs the programs of `in` at every X of `xs`, named `names`, in the
-// Arithmetic of the domain, writing what each gives by the Ending.
-template <class Ending, class Arithmetic>
+// Arithmetic of the domain, writing what ran in the layout L.
+template <template <class> class L, class Arithmetic>
 int run_programs(Arithmetic domain, const std::vector<typename Arithmetic::Value>& xs,
                  const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
 {
@@ -179,14 +167,14 @@ int run_programs(Arithmetic domain, const std::vector<typename Arithmetic::Value
     // Finished lines go out before the reader may block, so a process at
     // the other end of a pipe gets each program's value as it ends.
     LineReader lines(in, [&output] { output.flush(); });
-    FaultLog faults(err);
-    Ending ending = ending_for<Ending>(domain, std::span(xs), std::span(names), output, faults);
-    Framing<Arithmetic, Ending> framing(domain, xs, names, output, faults, ending,
-                                        reporting.failed());
+    FaultLog log(err);
+    L<Arithmetic> layout{std::span(xs), std::span(names)};
+    Framing<Arithmetic, L<Arithmetic>> framing(domain, xs, names, output, log, layout,
+                                               reporting.failed());
     try {
         framing.run(lines);
         output.flush();
-        return faults.clean() && !reporting.failed() ? 0 : 1;
+        return log.clean() && !reporting.failed() ? 0 : 1;
     } catch (const std::bad_alloc&) {
         // The lines of the programs already finished go out first.
         return flush_and_report(output, err, messages::kToolName, lagrange::messages::kOutOfMemory);
@@ -198,13 +186,13 @@ int run_programs(Arithmetic domain, const std::vector<typename Arithmetic::Value
 
 // The table and the trace, on a domain whose steps are calls, and cold:
 // the optimizer then spends its inlining on the usual run's machine.
-template <template <class> class Ending, class Arithmetic>
+template <template <class> class L, class Arithmetic>
 [[gnu::cold, gnu::noinline]] int
 run_laid_out(Arithmetic domain, const std::vector<typename Arithmetic::Value>& xs,
              const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
 {
-    using Running = OutOfLine<Arithmetic>;
-    return run_programs<Ending<Running>>(Running(std::move(domain)), xs, names, in, out, err);
+    using Called = OutOfLine<Arithmetic>;
+    return run_programs<L>(Called(std::move(domain)), xs, names, in, out, err);
 }
 
 template <class Arithmetic>
@@ -220,7 +208,7 @@ int run_in_layout(LayoutKind layout, Arithmetic domain,
     case LayoutKind::trace:
         return run_laid_out<Trace>(std::move(domain), xs, names, in, out, err);
     }
-    return run_programs<ValuesLayout<Arithmetic>>(std::move(domain), xs, names, in, out, err);
+    return run_programs<ValuesLayout>(std::move(domain), xs, names, in, out, err);
 }
 
 // Runs the programs in `domain`, set up as the command line asks.

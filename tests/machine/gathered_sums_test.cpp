@@ -40,18 +40,6 @@ struct Ran {
     std::string err;
 };
 
-// The Ending the tool would use, for a domain the test sets up.
-template <class Ending>
-Ending ending_for(RationalDomain& domain, std::span<const RationalDomain::Value> xs,
-                  std::span<const std::string_view> names, lagrange::Output& out,
-                  lagrange::machine::FaultLog& faults)
-{
-    if constexpr (Ending::kSeesLines)
-        return Ending(domain, xs, names, out, faults);
-    else
-        return Ending();
-}
-
 // The machine on `programs` at each of `xs` in the rational domain, with
 // the domain gathering sums from `from` limbs on.
 template <class Layout = lagrange::machine::ValuesLayout<RationalDomain>>
@@ -70,10 +58,10 @@ Ran run_gathering(const std::string& programs, const std::vector<std::string>& x
     lagrange::testing::StringSink err;
     lagrange::Output output(out);
     lagrange::machine::LineReader lines(in, [&output] { output.flush(); });
-    lagrange::machine::FaultLog faults(err);
-    Layout ending = ending_for<Layout>(domain, values, names, output, faults);
-    lagrange::machine::Framing<RationalDomain, Layout> framing(domain, values, names, output,
-                                                               faults, ending);
+    lagrange::machine::FaultLog log(err);
+    Layout layout(values, names);
+    lagrange::machine::Framing<RationalDomain, Layout> framing(domain, values, names, output, log,
+                                                               layout);
     framing.run(lines);
     output.flush();
     return {out.text, err.text};
