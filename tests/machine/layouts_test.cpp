@@ -2,12 +2,23 @@
 // trace of every line a program runs, and the table of X and value rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/output.hpp"
+#include "machine/faults.hpp"
+#include "machine/framing.hpp"
+#include "machine/layouts.hpp"
+#include "machine/lines.hpp"
+#include "machine/rational_domain.hpp"
 #include "support/files.hpp"
 #include "support/harness.hpp"
+#include "support/memory_ends.hpp"
 
 namespace {
 
@@ -162,6 +173,134 @@ TEST(Trace, ShowsFaultsWhereTheyHappen)
          "lagrange-run: line 1: an empty line where an instruction belongs\n",
          1},
     });
+}
+
+// The blocks of a program's trace, one per X, without the values line that
+// ends the last: the output up to the first empty line.
+std::vector<std::string> blocks_of(const std::string& trace)
+{
+    const std::size_t end = trace.find("\n\n");
+    const std::string program = end == std::string::npos ? trace : trace.substr(0, end + 1);
+    std::vector<std::string> blocks;
+    for (std::size_t at = 0; at < program.size();) {
+        const std::size_t next = std::min(program.find("\nX = ", at), program.size());
+        blocks.push_back(program.substr(at, next + 1 - at));
+        at = next + 1;
+    }
+    if (!blocks.empty()) {
+        std::string& last = blocks.back();
+        last.erase(last.rfind('\n', last.size() - 2) + 1); // the values line
+    }
+    return blocks;
+}
+
+// Every X runs by one path: at two equal X, a fault at that X followed by
+// each fault of the whole program shows the same block twice, in every
+// domain. The first X once showed END's line after its fault, the others
+// did not.
+TEST(Trace, EqualXShowEqualBlocksAfterTheirOwnFault)
+{
+    // X / (X - 5): a division by zero at X = 5, for both X.
+    const std::string fault_at_x = "DUP\nNUM 5\nSUB\nDIV\n";
+    struct Row {
+        const char* what;
+        std::string rest;
+        std::string shown; // the block's last line
+    };
+    const Row rows[] = {
+        {"END that leaves two values", "DUP\nEND\n\n",
+         "6 error: END leaves 2 values on the stack, not one\n"},
+        {"an underflow", "POP\nPOP\nEND\n\n",
+         "6 error: stack underflow: POP needs 1 value, the stack holds 0\n"},
+        {"an unknown instruction", "FOO\nEND\n\n", "5 error: unknown instruction 'FOO'\n"},
+        {"a NUM past int64", "NUM 99999999999999999999\nADD\nEND\n\n",
+         "5 error: number out of the domain's range in 'NUM 99999999999999999999'\n"},
+        {"a line after END", "END\nPOP\nEND\n\n",
+         "6 error: expected an empty line after END, found POP\n"},
+        {"the input that ends inside the program", "DUP\n",
+         "5 error: the input ends inside a program\n"},
+    };
+    for (const std::string_view domain : {"--domain=int64", "--domain=integer", "--domain=mod:7"}) {
+        for (const Row& row : rows) {
+            const auto ran = run_programs(fault_at_x + row.rest, {domain, "--trace", "5", "5"});
+            const std::string what = std::string(domain) + ", " + row.what;
+            EXPECT_EQ(ran.status, 1) << what;
+            const std::vector<std::string> blocks = blocks_of(ran.out);
+            ASSERT_EQ(blocks.size(), 2U) << what << "\n" << ran.out;
+            EXPECT_EQ(blocks[0], blocks[1]) << what;
+            EXPECT_NE(blocks[0].find("4 error: DIV by zero at X = 5\n5 "), std::string::npos)
+                << what << "\n" << blocks[0];
+            if (row.rest.starts_with("NUM") && domain != "--domain=int64")
+                continue; // the other domains hold the operand
+            EXPECT_TRUE(blocks[0].ends_with(row.shown)) << what << "\n" << blocks[0];
+        }
+    }
+}
+
+// A layout that keeps what the driver hands it: the X whose run each
+// fault came in, with the fault's own X and line.
+class FaultsSeen {
+public:
+    using Value = lagrange::machine::RationalDomain::Value;
+    static constexpr bool kShowsRuns = true;
+
+    struct Seen {
+        std::size_t run; // the X being run
+        std::size_t x;   // the fault's
+        long line;
+        bool operator==(const Seen&) const = default;
+    };
+
+    FaultsSeen(std::span<const Value> /*xs*/, std::span<const std::string_view> /*names*/) {}
+    void put_x(lagrange::Output& /*out*/, std::size_t k) { run_ = k; }
+    void put_step(lagrange::Output& /*out*/, const lagrange::machine::Step<Value>& /*step*/) {}
+    void put_fault(lagrange::Output& /*out*/, const lagrange::machine::Fault& fault)
+    {
+        seen.push_back({run_, fault.x, fault.line});
+    }
+    void put_end(lagrange::Output& /*out*/,
+                 std::span<const lagrange::machine::Result<Value>> /*results*/) const
+    {
+    }
+    void wrote() {}
+
+    std::vector<Seen> seen;
+
+private:
+    std::size_t run_ = 0;
+};
+
+// A fault at an X reaches the layout with that X's number, whichever X
+// runs; one of the whole program, with none. A further X's once came as X
+// number 0, the one of the machine that ran it.
+TEST(Trace, AFaultReachesTheLayoutWithItsXsNumber)
+{
+    using lagrange::machine::kEveryX;
+    using lagrange::machine::RationalDomain;
+    // 1 / (X - 1), then a line that is no instruction.
+    const std::string program = "NUM 1\nSUB\nNUM 1\nSWP\nDIV\nFOO\n\n";
+    const std::vector<std::string_view> names{"3", "1", "2", "1"};
+    std::vector<RationalDomain::Value> xs;
+    for (const std::string_view name : names)
+        xs.push_back(std::move(*RationalDomain::parse(name)));
+    RationalDomain domain;
+    lagrange::testing::MemorySource in(program);
+    lagrange::testing::StringSink out;
+    lagrange::testing::StringSink err;
+    lagrange::Output output(out);
+    lagrange::machine::LineReader lines(in, [&output] { output.flush(); });
+    lagrange::machine::FaultLog log(err);
+    FaultsSeen layout(xs, names);
+    lagrange::machine::Framing<RationalDomain, FaultsSeen> framing(domain, xs, names, output, log,
+                                                                   layout);
+    framing.run(lines);
+    const std::vector<FaultsSeen::Seen> expected = {
+        {0, kEveryX, 6}, {1, 1, 5}, {1, kEveryX, 6}, {2, kEveryX, 6}, {3, 3, 5}, {3, kEveryX, 6},
+    };
+    EXPECT_EQ(layout.seen, expected);
+    EXPECT_EQ(err.text, "lagrange-run: line 6: unknown instruction 'FOO'\n"
+                        "lagrange-run: line 5: DIV by zero at X = 1\n"
+                        "lagrange-run: line 5: DIV by zero at X = 1\n");
 }
 
 TEST(Table, WritesOneRowPerXAndAnEmptyLineBetweenPrograms)

@@ -358,3 +358,71 @@ TEST(Memory, RunningOutCostsOneProgramInEveryLayout)
 }
 
 } // namespace
+
+namespace {
+
+// Memory refused at each of GMP's requests with an X of a hundred digits,
+// which every program's start copies through GMP, even one that starts in
+// the tight loop right after the program before it ends: each fault of
+// the full run outside the programs that ran out is still reported, at
+// its own line, in every layout. A program that could not start once
+// numbered every later line one too high.
+TEST(Memory, RunningOutWithAWideXLeavesLaterLineNumbersRight)
+{
+    const std::string program = "POP\nNUM 1\nEND\n\nNUM 2\nADD\nEND\n\nFOO\nEND\n\n";
+    const std::string input = program + program;
+    std::vector<long> ends;
+    for (std::size_t at = 0, line = 0; at < input.size(); ++at) {
+        if (input[at] == '\n')
+            ++line;
+        if (input.compare(at, 2, "\n\n") == 0)
+            ends.push_back(static_cast<long>(line + 1));
+    }
+    const std::string wide = "1" + std::string(100, '0');
+    for (const std::string_view option : {"--domain=integer", "--table", "--trace"}) {
+        const std::vector<std::string_view> args{"--domain=integer", option, wide, "7"};
+        const auto whole = run_programs(input, args);
+        ASSERT_EQ(whole.err, "lagrange-run: line 9: unknown instruction 'FOO'\n"
+                             "lagrange-run: line 20: unknown instruction 'FOO'\n");
+        std::vector<bool> refused_in(ends.size(), false);
+        for (int n = 1;; ++n) {
+            const auto ran = [&] {
+                lagrange::testing::GmpRequests refusing(n);
+                return run_programs(input, args);
+            }();
+            if (ran.err == whole.err) {
+                EXPECT_EQ(ran.out, whole.out) << option << ", request " << n;
+                break;
+            }
+            if (ran.err == "lagrange-run: out of memory\n" && ran.out.empty())
+                continue; // refused while X was read, before any program
+            std::vector<bool> faulted(ends.size(), false);
+            for (const std::string& message : lines_of(ran.err)) {
+                long line = 0;
+                if (std::sscanf(message.c_str(), "lagrange-run: line %ld: out of memory", &line) ==
+                        1 &&
+                    message.ends_with(": out of memory"))
+                    faulted.at(program_at(ends, line)) = true;
+            }
+            for (const std::string& message : lines_of(whole.err)) {
+                long line = 0;
+                ASSERT_EQ(std::sscanf(message.c_str(), "lagrange-run: line %ld", &line), 1);
+                if (!faulted.at(program_at(ends, line))) {
+                    EXPECT_NE(ran.err.find(message + "\n"), std::string::npos)
+                        << option << ", request " << n << ":\n"
+                        << ran.err;
+                }
+            }
+            for (std::size_t i = 0; i < ends.size(); ++i)
+                refused_in[i] = refused_in[i] || faulted[i];
+            ASSERT_LT(n, 100000) << "the run never finished";
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        // The second program of each copy starts in the tight loop, right
+        // after the first ends, and its start asks GMP for the wide X.
+        EXPECT_TRUE(refused_in[1] && refused_in[4]) << option << ": no refusal as one started";
+    }
+}
+
+} // namespace
