@@ -2,6 +2,7 @@
 
 #include "common/numbers.hpp"
 #include "common/quote.hpp"
+#include "machine/messages.hpp"
 
 #include <algorithm>
 #include <array>
@@ -66,6 +67,20 @@ std::string describe_line(std::string_view line)
     if (decode_line(line).kind == Decoded::Kind::instruction)
         return std::string(line.substr(0, 3));
     return quote(line);
+}
+
+std::string why_no_instruction(const Decoded& decoded, std::string_view line)
+{
+    if (line.ends_with('\r'))
+        return std::string(messages::kCarriageReturn);
+    switch (decoded.kind) {
+    case Decoded::Kind::empty:
+        return std::string(messages::kEmptyLine);
+    case Decoded::Kind::malformed:
+        return messages::malformed_number(describe_line(line));
+    default:
+        return messages::unknown_instruction(describe_line(line));
+    }
 }
 
 } // namespace lagrange::machine

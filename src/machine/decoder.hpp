@@ -47,6 +47,22 @@ bool may_be_instruction(std::string_view start, std::size_t approved);
 // quoted, escaped and cut short if long, when it names none.
 std::string describe_line(std::string_view line);
 
+// Whether a line separates programs: an empty line, or one that holds only
+// the carriage return of a CRLF stream, which is refused but still
+// separates its programs.
+inline bool separates_programs(const Decoded& decoded, std::string_view line)
+{
+    return decoded.kind == Decoded::Kind::empty || line == "\r";
+}
+
+inline bool is_op(const Decoded& decoded, Op op)
+{
+    return decoded.kind == Decoded::Kind::instruction && decoded.instruction.op == op;
+}
+
+// Why a line that decoded to no instruction is none, for its fault.
+std::string why_no_instruction(const Decoded& decoded, std::string_view line);
+
 // A usual line, decoded in place: its instruction and, for NUM, its
 // operand, which then fits in a word.
 struct ShortLine {
@@ -197,6 +213,13 @@ template <Op op>
     std::uint32_t word;
     std::memcpy(&word, p, sizeof word);
     return in_place::decode_by_slot(word, p, line);
+}
+
+// Whether the line at `p` is a usual one, which decode_in_place takes.
+inline bool starts_usual_line(const char* p)
+{
+    ShortLine first;
+    return decode_in_place(p, first) != nullptr;
 }
 
 } // namespace lagrange::machine

@@ -127,12 +127,6 @@ private:
         }
     }
 
-    static bool starts_usual_line(const char* p)
-    {
-        ShortLine first;
-        return decode_in_place(p, first) != nullptr;
-    }
-
     Outcome run_usual_lines(LineReader& lines)
     {
         const Ran ran = machine_.width() == 1
@@ -179,21 +173,21 @@ private:
                 return take(decoded, text); // it faulted as it began
             [[fallthrough]];
         case State::running:
-            if (separates(decoded, text))
+            if (separates_programs(decoded, text))
                 end_faulty_program(decoded, text); // empty, or its END is missing
             else
                 execute_line(decoded, text);
             break;
         case State::skipping:
-            if (separates(decoded, text))
+            if (separates_programs(decoded, text))
                 close_program();
-            else if (is(decoded, Op::end))
+            else if (is_op(decoded, Op::end))
                 state_ = State::ended;
             break;
         case State::ended:
             if (decoded.kind == Decoded::Kind::empty) {
                 close_program();
-            } else if (separates(decoded, text)) {
+            } else if (separates_programs(decoded, text)) {
                 end_faulty_program(decoded, text);
             } else {
                 // The line has to begin the next program: this one is over.
@@ -203,18 +197,6 @@ private:
             }
             break;
         }
-    }
-
-    // An empty line, or one that holds only the carriage return of a CRLF
-    // stream, which is refused but still separates its programs.
-    static bool separates(const Decoded& decoded, std::string_view text)
-    {
-        return decoded.kind == Decoded::Kind::empty || text == "\r";
-    }
-
-    static bool is(const Decoded& decoded, Op op)
-    {
-        return decoded.kind == Decoded::Kind::instruction && decoded.instruction.op == op;
     }
 
     void end_faulty_program(const Decoded& decoded, std::string_view text)
@@ -352,21 +334,7 @@ private:
 
     [[gnu::cold, gnu::noinline]] void bad_line(const Decoded& decoded, std::string_view text)
     {
-        follow(fail(line_, why_bad(decoded, text)));
-    }
-
-    static std::string why_bad(const Decoded& decoded, std::string_view text)
-    {
-        if (text.ends_with('\r'))
-            return std::string(messages::kCarriageReturn);
-        switch (decoded.kind) {
-        case Decoded::Kind::empty:
-            return std::string(messages::kEmptyLine);
-        case Decoded::Kind::malformed:
-            return messages::malformed_number(describe_line(text));
-        default:
-            return messages::unknown_instruction(describe_line(text));
-        }
+        follow(fail(line_, why_no_instruction(decoded, text)));
     }
 
     std::span<const Value> xs_;
