@@ -27,8 +27,8 @@
 #include "machine/decoder.hpp"
 #include "machine/domain.hpp"
 #include "machine/faults.hpp"
-#include "machine/lines.hpp"
 #include "machine/layouts.hpp"
+#include "machine/lines.hpp"
 #include "machine/machine.hpp"
 #include "machine/messages.hpp"
 #include "machine/replay.hpp"
@@ -129,9 +129,8 @@ private:
 
     Outcome run_usual_lines(LineReader& lines)
     {
-        const Ran ran = machine_.width() == 1
-                            ? machine_.template run_usual_lines<1>(lines, line_)
-                            : machine_.template run_usual_lines<0>(lines, line_);
+        const Ran ran = machine_.width() == 1 ? machine_.template run_usual_lines<1>(lines, line_)
+                                              : machine_.template run_usual_lines<0>(lines, line_);
         line_ = ran.line;
         hand_faults();
         return ran.outcome;

@@ -48,16 +48,19 @@ concept Layout = requires(L& layout, const L& fixed, Output& out,
                           std::span<const Result<typename L::Value>> results)
 {
     typename L::Value;
-    { L::kShowsRuns } -> std::convertible_to<bool>;
+    {
+        L::kShowsRuns
+        } -> std::convertible_to<bool>;
     // The program's end: one result per X.
     fixed.put_end(out, results);
     layout.wrote();
-} && (!L::kShowsRuns || requires(L& layout, Output& out, std::size_t k,
-                                 const Step<typename L::Value>& step, const Fault& fault) {
-         layout.put_x(out, k);
-         layout.put_step(out, step);
-         layout.put_fault(out, fault);
-     });
+}
+&&(!L::kShowsRuns || requires(L & layout, Output& out, std::size_t k,
+                              const Step<typename L::Value>& step, const Fault& fault) {
+    layout.put_x(out, k);
+    layout.put_step(out, step);
+    layout.put_fault(out, fault);
+});
 
 // The value at one X, or the marker in its place.
 template <class Arithmetic>
@@ -114,9 +117,7 @@ public:
     using Value = typename Arithmetic::Value;
     static constexpr bool kShowsRuns = false;
 
-    TableLayout(std::span<const Value> xs, std::span<const std::string_view> /*names*/) : xs_(xs)
-    {
-    }
+    TableLayout(std::span<const Value> xs, std::span<const std::string_view> /*names*/) : xs_(xs) {}
 
     void put_end(Output& out, std::span<const Result<Value>> results) const
     {

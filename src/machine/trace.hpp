@@ -25,9 +25,7 @@ public:
     using Value = typename Arithmetic::Value;
     static constexpr bool kShowsRuns = true;
 
-    Trace(std::span<const Value> /*xs*/, std::span<const std::string_view> names) : names_(names)
-    {
-    }
+    Trace(std::span<const Value> /*xs*/, std::span<const std::string_view> names) : names_(names) {}
 
     // X number k's run begins: its header, after an empty line if a
     // program came before.

@@ -229,7 +229,8 @@ TEST(Trace, EqualXShowEqualBlocksAfterTheirOwnFault)
             ASSERT_EQ(blocks.size(), 2U) << what << "\n" << ran.out;
             EXPECT_EQ(blocks[0], blocks[1]) << what;
             EXPECT_NE(blocks[0].find("4 error: DIV by zero at X = 5\n5 "), std::string::npos)
-                << what << "\n" << blocks[0];
+                << what << "\n"
+                << blocks[0];
             if (row.rest.starts_with("NUM") && domain != "--domain=int64")
                 continue; // the other domains hold the operand
             EXPECT_TRUE(blocks[0].ends_with(row.shown)) << what << "\n" << blocks[0];
@@ -281,6 +282,7 @@ TEST(Trace, AFaultReachesTheLayoutWithItsXsNumber)
     const std::string program = "NUM 1\nSUB\nNUM 1\nSWP\nDIV\nFOO\n\n";
     const std::vector<std::string_view> names{"3", "1", "2", "1"};
     std::vector<RationalDomain::Value> xs;
+    xs.reserve(names.size());
     for (const std::string_view name : names)
         xs.push_back(std::move(*RationalDomain::parse(name)));
     RationalDomain domain;
