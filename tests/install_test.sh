@@ -13,6 +13,9 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 source "$source/tests/support/cli_helpers.sh"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install failed"
+# The date of the changelog's latest entry, as the pages show it.
+dated=$(date -u -d "$(dpkg-parsechangelog -l "$source/changelog" -S Date)" +%F) ||
+    fail "the changelog's latest entry has no date"
 for program in lagrange lagrange-run; do
     tool=$work/prefix/bin/$program
     page=$work/prefix/share/man/man1/$program.1.gz
@@ -27,6 +30,15 @@ for program in lagrange lagrange-run; do
         fail "$program: synopsis '$synopsis' is not --help's '$usage'"
     MANWIDTH=200 man -l "$page" 2>/dev/null | grep -q "lagrange $version" ||
         fail "$program's page does not carry the package's version $version"
+    MANWIDTH=200 man -l "$page" 2>/dev/null | tail -n 1 | grep -q "^lagrange $version *$dated " ||
+        fail "$program's page is not dated $dated, as the changelog's latest entry is"
+    # The names stay whole at any width: no line ends in a piece of one,
+    # hyphenated ("la-") or cut at its own hyphen ("lagrange-").
+    for width in $(seq 40 130); do
+        broken=$(gzip -dc "$page" | groff -man -Tascii -P-cbou -rLL="$width"n 2>/dev/null |
+            grep -nE '(^|[^[:alnum:]])l(a(g(r(a(n(ge?)?)?)?)?)?)?-$')
+        [ -z "$broken" ] || fail "$program's page breaks a name at width $width: $broken"
+    done
 done
 tool=$work/prefix/bin/lagrange
 for file in copyright changelog.gz; do
