@@ -103,8 +103,8 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"1e100001"},
          "X '1e100001' lies past the exact domains' bound: as d.ddd...eN with d not 0, N is at "
          "most 100000 either way"},
-        {{"+1"}, "malformed X '+1' for the rational domain"},
-        {{"1/+2"}, "malformed X '1/+2' for the rational domain"},
+        {{"++1"}, "malformed X '++1' for the rational domain"},
+        {{"1/+-2"}, "malformed X '1/+-2' for the rational domain"},
         {{"1.5/2"}, "malformed X '1.5/2' for the rational domain"},
         {{"--domain=integer", "1/2"},
          "X '1/2' is not a whole number, as the integer domain needs; --domain=rational takes it"},

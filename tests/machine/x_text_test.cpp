@@ -189,8 +189,11 @@ TEST(XText, FractionsTakeASignOnEitherSide)
         {"0/0", zero_denominator("0/0"), zero_denominator("0/0"), zero_denominator("0/0")},
         {"1/-000", zero_denominator("1/-000"), zero_denominator("1/-000"),
          zero_denominator("1/-000")},
-        {"1/+2", malformed("1/+2", "rational"), malformed("1/+2", "integer"),
-         malformed("1/+2", "float")},
+        {"1/+2", value("1/2"), not_whole("1/+2"), value("0.5")},
+        {"+6/+3", value("2"), value("2"), value("2")},
+        {"1/+0", zero_denominator("1/+0"), zero_denominator("1/+0"), zero_denominator("1/+0")},
+        {"1/+-2", malformed("1/+-2", "rational"), malformed("1/+-2", "integer"),
+         malformed("1/+-2", "float")},
         {"1/--2", malformed("1/--2", "rational"), malformed("1/--2", "integer"),
          malformed("1/--2", "float")},
         {"1/-", malformed("1/-", "rational"), malformed("1/-", "integer"),
@@ -221,7 +224,17 @@ TEST(XText, DecimalsInEveryForm)
          malformed("1e+", "float")},
         {"1.5.2", malformed("1.5.2", "rational"), malformed("1.5.2", "integer"),
          malformed("1.5.2", "float")},
-        {"+1", malformed("+1", "rational"), malformed("+1", "integer"), malformed("+1", "float")},
+        {"+1", value("1"), value("1"), value("1")},
+        {"+.5e+1", value("5"), value("5"), value("5")},
+        {"+0", value("0"), value("0"), value("0")},
+        {"+", malformed_no_digit("+", "rational"), malformed_no_digit("+", "integer"),
+         malformed_no_digit("+", "float")},
+        {"++1", malformed("++1", "rational"), malformed("++1", "integer"),
+         malformed("++1", "float")},
+        {"+-1", malformed("+-1", "rational"), malformed("+-1", "integer"),
+         malformed("+-1", "float")},
+        {"-+1", malformed("-+1", "rational"), malformed("-+1", "integer"),
+         malformed("-+1", "float")},
         {"1 ", malformed("1 ", "rational"), malformed("1 ", "integer"), malformed("1 ", "float")},
         {"0x10", malformed("0x10", "rational"), malformed("0x10", "integer"),
          malformed("0x10", "float")},
@@ -257,6 +270,32 @@ TEST(XText, TheFloatDomainReadsItsInfinitiesAndNan)
         nowhere_with_digits("nan/1"),
         nowhere_with_digits("2inf"),
     });
+}
+
+// A leading plus, on X or on p or q of p/q, changes nothing in any domain:
+// each X reads as it does without it.
+TEST(XText, EveryDomainTakesALeadingPlus)
+{
+    const std::string domains[] = {"rational", "integer", "float", "int64", "int32", "float32",
+                                   "mod:7", "mod:170141183460469231731687303715884105727"};
+    const std::string xs[] = {"3", "2147483647", "6/3", "6/-3", "-6/3", "1e3", "2.5", "1/3", "0"};
+    for (const std::string& domain : domains) {
+        const std::string option = "--domain=" + domain;
+        for (const std::string& x : xs) {
+            const auto plain = run_programs("END\n\n", {option, "--", x});
+            ASSERT_EQ(plain.err.empty(), plain.status == 0) << domain << " " << x;
+            std::string signed_x = x.starts_with('-') ? x : "+" + x;
+            const auto slash = signed_x.find('/');
+            if (slash != std::string::npos && signed_x[slash + 1] != '-')
+                signed_x.insert(slash + 1, "+");
+            const auto plus = run_programs("END\n\n", {option, "--", signed_x});
+            EXPECT_EQ(plus.status, plain.status) << domain << " " << signed_x;
+            EXPECT_EQ(plus.out, plain.out) << domain << " " << signed_x;
+            if (plain.status == 0) {
+                EXPECT_EQ(plus.err, "") << domain << " " << signed_x;
+            }
+        }
+    }
 }
 
 } // namespace
