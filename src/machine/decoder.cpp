@@ -61,6 +61,23 @@ bool may_be_instruction(std::string_view start, std::size_t approved)
     return decoded.kind == Decoded::Kind::instruction && decoded.instruction.op == Op::num;
 }
 
+bool looks_like_cases(std::string_view line)
+{
+    constexpr std::string_view kWhiteSpace = " \t\v\f\r";
+    bool any = false;
+    for (;;) {
+        line.remove_prefix(std::min(line.find_first_not_of(kWhiteSpace), line.size()));
+        if (line.empty())
+            return any;
+        const std::size_t sign = line[0] == '+' || line[0] == '-' ? 1 : 0;
+        const std::size_t end = std::min(line.find_first_of(kWhiteSpace), line.size());
+        if (!all_digits(line.substr(sign, end - sign)))
+            return false;
+        line.remove_prefix(end);
+        any = true;
+    }
+}
+
 std::string describe_line(std::string_view line)
 {
     if (decode_line(line).kind == Decoded::Kind::instruction)

@@ -43,6 +43,11 @@ Decoded decode_line(std::string_view line);
 // pass already, so that a long line is checked once, as it comes.
 bool may_be_instruction(std::string_view start, std::size_t approved);
 
+// Whether a line is integers as lagrange reads them, each an optional sign
+// and digits, separated by white space: what a case of its input looks
+// like, given where programs belong.
+bool looks_like_cases(std::string_view line);
+
 // The name of an instruction for messages ("ADD"), or the line itself,
 // quoted, escaped and cut short if long, when it names none.
 std::string describe_line(std::string_view line);

@@ -280,10 +280,10 @@ private:
 
     [[gnu::cold, gnu::noinline]] void bad_line(const Decoded& decoded, std::string_view text)
     {
-        follow(machine_.fail(line_, why_bad(decoded, text)));
+        follow(machine_.fail(line_, why_bad(decoded, text, line_)));
     }
 
-    static std::string why_bad(const Decoded& decoded, std::string_view text)
+    static std::string why_bad(const Decoded& decoded, std::string_view text, long line)
     {
         if (text.ends_with('\r'))
             return std::string(messages::kCarriageReturn);
@@ -293,6 +293,9 @@ private:
         case Decoded::Kind::malformed:
             return messages::malformed_number(describe_line(text));
         default:
+            if (line == 1 && looks_like_cases(text))
+                return messages::unknown_instruction(describe_line(text)) +
+                       std::string(messages::kLooksLikeCases);
             return messages::unknown_instruction(describe_line(text));
         }
     }

@@ -123,7 +123,7 @@ std::string refusal(XFault fault, std::string_view domain, std::string_view name
         break;
     }
     std::string message = messages::malformed_x(quote(name), domain);
-    if (names_a_file(name) || std::none_of(name.begin(), name.end(), is_digit))
+    if (names_a_file(name))
         message += messages::kProgramsOnStandardInput;
     return message;
 }

@@ -44,14 +44,6 @@ Outcome malformed(const std::string& x, const std::string& domain)
     return refused("malformed X " + shown(x) + " for the " + domain + " domain");
 }
 
-// A malformed X with no digit, which may be a file: the hint follows.
-Outcome malformed_no_digit(const std::string& x, const std::string& domain)
-{
-    return refused("malformed X " + shown(x) + " for the " + domain + " domain" +
-                   "\nlagrange-run reads its programs on standard input: lagrange-run X... < "
-                   "programs");
-}
-
 Outcome zero_denominator(const std::string& x)
 {
     return refused("X " + shown(x) + " has a zero denominator");
@@ -227,8 +219,8 @@ TEST(XText, DecimalsInEveryForm)
         {"+1", value("1"), value("1"), value("1")},
         {"+.5e+1", value("5"), value("5"), value("5")},
         {"+0", value("0"), value("0"), value("0")},
-        {"+", malformed_no_digit("+", "rational"), malformed_no_digit("+", "integer"),
-         malformed_no_digit("+", "float")},
+        {"+", malformed("+", "rational"), malformed("+", "integer"),
+         malformed("+", "float")},
         {"++1", malformed("++1", "rational"), malformed("++1", "integer"),
          malformed("++1", "float")},
         {"+-1", malformed("+-1", "rational"), malformed("+-1", "integer"),
@@ -247,18 +239,14 @@ TEST(XText, DecimalsInEveryForm)
 TEST(XText, TheFloatDomainReadsItsInfinitiesAndNan)
 {
     const auto nowhere = [](const std::string& x) {
-        return Row{x, malformed_no_digit(x, "rational"), malformed_no_digit(x, "integer"),
-                   malformed_no_digit(x, "float")};
-    };
-    const auto nowhere_with_digits = [](const std::string& x) {
         return Row{x, malformed(x, "rational"), malformed(x, "integer"), malformed(x, "float")};
     };
     check_rows({
-        {"inf", malformed_no_digit("inf", "rational"), malformed_no_digit("inf", "integer"),
+        {"inf", malformed("inf", "rational"), malformed("inf", "integer"),
          value("inf")},
-        {"-inf", malformed_no_digit("-inf", "rational"), malformed_no_digit("-inf", "integer"),
+        {"-inf", malformed("-inf", "rational"), malformed("-inf", "integer"),
          value("-inf")},
-        {"nan", malformed_no_digit("nan", "rational"), malformed_no_digit("nan", "integer"),
+        {"nan", malformed("nan", "rational"), malformed("nan", "integer"),
          value("nan")},
         nowhere("+inf"),
         nowhere("-nan"),
@@ -266,9 +254,9 @@ TEST(XText, TheFloatDomainReadsItsInfinitiesAndNan)
         nowhere("NAN"),
         nowhere("infinity"),
         nowhere("inf "),
-        nowhere_with_digits("1/inf"),
-        nowhere_with_digits("nan/1"),
-        nowhere_with_digits("2inf"),
+        nowhere("1/inf"),
+        nowhere("nan/1"),
+        nowhere("2inf"),
     });
 }
 
