@@ -234,8 +234,9 @@ int run_in(const CommandLine& line, Arithmetic domain, Source& in, Sink& out, Si
         for (std::string_view name : names) {
             auto x = domain.parse(name);
             if (!x)
-                return report_usage_error(err, messages::kToolName,
-                                          refusal(x.fault(), domain_name(line.settings), name));
+                return report_usage_error(
+                    err, messages::kToolName,
+                    refusal(x.fault(), quote_unless_plain(domain_name(line.settings)), name));
             xs.push_back(std::move(*x));
         }
         return run_in_layout(line.settings.layout(), std::move(domain), xs, names, in, out, err);

@@ -66,6 +66,13 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         std::vector<std::string_view> args;
         std::string message;
     };
+    // A modulus of 100,000 digits, even and odd, shown cut short where a
+    // message names the domain, as every long text it quotes is.
+    const std::string even_modulus = "--domain=mod:1" + std::string(99'999, '0');
+    const std::string odd_modulus = "--domain=mod:1" + std::string(99'998, '0') + "1";
+    const std::string long_domain = "'mod:1" + std::string(27, '0') + "...'";
+    const std::string nines = std::string(28, '9'); // mod: and these are 32 bytes
+    const std::string widest_plain = "--domain=mod:" + nines;
     const Row rows[] = {
         {{}, "no X given"},
         {{"--domain=float"}, "no X given"},
@@ -139,6 +146,11 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"--domain=mod:7", "3/14"},
          "X '3/14' has a denominator that shares a factor with M in the mod:7 domain"},
         {{"--domain=mod:7", "1/0"}, "X '1/0' has a zero denominator"},
+        {{even_modulus, "1/2"},
+         "X '1/2' has a denominator that shares a factor with M in the " + long_domain +
+             " domain"},
+        {{odd_modulus, "x"}, "malformed X 'x' for the " + long_domain + " domain"},
+        {{widest_plain, "x"}, "malformed X 'x' for the mod:" + nines + " domain"},
         // The hint that programs come on standard input is for a file alone.
         {{"--domain=mod:7", "nan"}, "malformed X 'nan' for the mod:7 domain"},
         {{"--domain=integer", "inf"}, "malformed X 'inf' for the integer domain"},
