@@ -46,10 +46,11 @@ constexpr std::string_view kUsageHead =
 
 constexpr std::string_view kUsageTail =
     "\n"
-    "X is an integer, a fraction p/q or a decimal number such as 2.5 or -1e-3,\n"
-    "exact in the rational domain; the integer domain takes whole numbers only,\n"
-    "int64 and int32 those within their range, mod:M any X whose denominator\n"
-    "has an inverse modulo M; the float domains inf, -inf and nan too.\n"
+    "X is an integer, a fraction p/q or a decimal number, each number with an\n"
+    "optional sign, such as 2.5, +3 or -1e-3, exact in the rational domain; the\n"
+    "integer domain takes whole numbers only, int64 and int32 those within their\n"
+    "range, mod:M any X whose denominator in lowest terms has an inverse modulo\n"
+    "M; the float domains inf, -inf and nan too.\n"
     "A negative X needs no '--' before it. Programs come on standard input.\n"
     "\n"
     "Layouts, instead of one line per program:\n"
