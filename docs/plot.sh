@@ -8,9 +8,13 @@
 # usage: docs/plot.sh CASE PNG
 #   CASE  one case as lagrange reads it: a count n of at least 2, then n
 #         pairs x y with no x twice, each a 32-bit integer, then at most a
-#         final 0
+#         final 0; given as the argument itself, or as the name of a file
+#         that holds it, or as - for standard input. An argument that names
+#         a file is that file; one word that is no integer names one
 #   PNG   the file the picture goes to: 800 by 500 pixels, the curve in
-#         #1f77b4 and the points in #d62728, the legend below the plot
+#         #1f77b4 and the points in #d62728, the legend below the plot, and
+#         a title that names the points, or, when they would not fit on
+#         its line, how many there are and where they lie
 #
 # Both arguments are data: the case is checked number by number and passed
 # on in files, and gnuplot never sees the PNG's name, which only the shell
@@ -36,22 +40,46 @@ refuse() {
     echo "plot.sh: usage: docs/plot.sh CASE PNG"
     exit 2
 }
-case_text=$1
 png=$2
 lagrange=${LAGRANGE:-lagrange}
 lagrange_run=${LAGRANGE_RUN:-lagrange-run}
 [ -n "$png" ] || refuse "the PNG's name is empty"
 
+scratch=$(mktemp -d) || refuse "no scratch folder"
+trap 'rm -rf "$scratch"' EXIT
+
+# shown TEXT: TEXT for a message, cut after 32 bytes as the programs cut
+# what they quote.
+shown() {
+    if ((${#1} > 32)); then printf '%s...' "${1:0:32}"; else printf '%s' "$1"; fi
+}
+
+# The case: from standard input for -, from the file CASE names, or CASE
+# itself. One word that is no integer can only be a file's name.
+if [ "$1" = - ] || [ -e "$1" ] || [[ ! $1 =~ [[:space:]] && ! $1 =~ ^[+-]?[0-9]+$ && -n $1 ]]; then
+    from=$1 what="'$(shown "$1")'"
+    if [ "$from" = - ]; then
+        from=/dev/stdin what="standard input"
+    fi
+    if ! cat -- "$from" >"$scratch/given" 2>"$scratch/caught"; then
+        error=$(<"$scratch/caught")
+        refuse "cannot read the case from $what: ${error##*: }"
+    fi
+    case_text=$(<"$scratch/given")
+else
+    case_text=$1
+fi
+
 # int32 TOKEN: sets value to TOKEN's value when it is a 32-bit integer as
 # lagrange reads one (a sign, then digits, leading zeros allowed), or
 # refuses it.
 int32() {
-    [[ $1 =~ ^[+-]?[0-9]+$ ]] || refuse "'$1' is not an integer"
+    [[ $1 =~ ^[+-]?[0-9]+$ ]] || refuse "'$(shown "$1")' is not an integer"
     [[ $1 =~ ^([+-]?)0*([0-9]*)$ ]]
     local sign=${BASH_REMATCH[1]} digits=${BASH_REMATCH[2]:-0}
     ((${#digits} <= 10)) && value=$((${sign}10#$digits)) &&
         ((value >= -2147483648 && value <= 2147483647)) ||
-        refuse "'$1' is not a 32-bit integer"
+        refuse "'$(shown "$1")' is not a 32-bit integer"
 }
 
 # The case's numbers, split at white space as lagrange splits them.
@@ -81,12 +109,9 @@ done
 rest=("${tokens[@]:1+2*count}")
 if ((${#rest[@]} > 0)); then
     int32 "${rest[0]}"
-    ((value == 0)) || refuse "'${rest[*]}' follows the case, where only its final 0 may stand"
-    ((${#rest[@]} == 1)) || refuse "'${rest[*]:1}' follows the case's final 0, and lagrange never reads it"
+    ((value == 0)) || refuse "'$(shown "${rest[*]}")' follows the case, where only its final 0 may stand"
+    ((${#rest[@]} == 1)) || refuse "'$(shown "${rest[*]:1}")' follows the case's final 0, and lagrange never reads it"
 fi
-
-scratch=$(mktemp -d) || refuse "no scratch folder"
-trap 'rm -rf "$scratch"' EXIT
 
 low=${xs[0]} high=${xs[0]}
 for ((i = 0; i < count; ++i)); do
@@ -119,11 +144,16 @@ awk 'NF != 2 || $2 !~ /^-?[0-9]+(\.[0-9]+)?(e[-+][0-9]+)?$/ { bad = 1 } END { ex
     "$scratch/curve" ||
     refuse "the case's values do not all fit in doubles (lagrange-run --domain=float gave inf, nan or error), so there is no curve to draw"
 
-# The title names the points; it reaches gnuplot as a string, ARGV[1].
+# The title names the points while they fit on its line: 85 characters,
+# digits the widest of them at some 8.6 pixels each, take at most 731 of
+# the picture's 800. Past that it says how many points there are and where
+# they lie. It reaches gnuplot as a string, ARGV[1], and stands centred on
+# the picture, not over the plot, which the labels of Y push right.
 title="The polynomial through the points"
 for ((i = 0; i < count; ++i)); do
     title+=" (${xs[i]}, ${ys[i]})"
 done
+((${#title} <= 85)) || title="The polynomial through $count points, from x = $low to x = $high"
 
 cat >"$scratch/plot.gp" <<'EOF'
 set terminal pngcairo size 800,500 font ",12"
@@ -132,7 +162,8 @@ set grid
 set key below
 set xlabel "X"
 set format x "%.12g" # every digit of an X far from 0, not 2.14748x10^9
-set title ARGV[1] noenhanced
+set title " " # the title's room above the plot
+set label 1 ARGV[1] at screen 0.5, screen 0.944 center noenhanced
 plot "curve" using 1:2 with lines linewidth 2 linecolor rgb "#1f77b4" \
          title "its values, from lagrange-run --table", \
      "points" using 1:2 with points pointtype 7 pointsize 1.5 linecolor rgb "#d62728" \

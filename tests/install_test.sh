@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a user installs: `cmake --install` and the .deb both give the two
-# programs, their compressed manual pages, the copyright file made from
-# LICENSE and the changelog; each page renders without warnings and its
+# programs, their compressed manual pages, their bash completion, the
+# copyright file made from LICENSE and the changelog; each page renders without warnings and its
 # synopsis is the one --help prints. The package holds the programs
 # stripped and hardened, and a changelog whose latest entry is this
 # version. This is the one test that installs from the build folder.
@@ -13,11 +13,16 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 source "$source/tests/support/cli_helpers.sh"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install failed"
+# The date of the changelog's latest entry, as the pages show it.
+dated=$(date -u -d "$(dpkg-parsechangelog -l "$source/changelog" -S Date)" +%F) ||
+    fail "the changelog's latest entry has no date"
 for program in lagrange lagrange-run; do
     tool=$work/prefix/bin/$program
     page=$work/prefix/share/man/man1/$program.1.gz
     [ -x "$tool" ] || fail "no executable at bin/$program"
     [ -f "$page" ] || fail "no manual page at share/man/man1/$program.1.gz"
+    cmp -s "$work/prefix/share/bash-completion/completions/$program" "$source/completion/$program.bash" ||
+        fail "share/bash-completion/completions/$program is not completion/$program.bash"
     warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$program's manual page renders with warnings: $warnings"
     synopsis=$(MANWIDTH=200 man -l "$page" 2>/dev/null | sed -n '/^SYNOPSIS/{n;p;q}' | sed 's/^ *//')
@@ -27,6 +32,15 @@ for program in lagrange lagrange-run; do
         fail "$program: synopsis '$synopsis' is not --help's '$usage'"
     MANWIDTH=200 man -l "$page" 2>/dev/null | grep -q "lagrange $version" ||
         fail "$program's page does not carry the package's version $version"
+    MANWIDTH=200 man -l "$page" 2>/dev/null | tail -n 1 | grep -q "^lagrange $version *$dated " ||
+        fail "$program's page is not dated $dated, as the changelog's latest entry is"
+    # The names stay whole at any width: no line ends in a piece of one,
+    # hyphenated ("la-") or cut at its own hyphen ("lagrange-").
+    for width in $(seq 40 130); do
+        broken=$(gzip -dc "$page" | groff -man -Tascii -P-cbou -rLL="$width"n 2>/dev/null |
+            grep -nE '(^|[^[:alnum:]])l(a(g(r(a(n(ge?)?)?)?)?)?)?-$')
+        [ -z "$broken" ] || fail "$program's page breaks a name at width $width: $broken"
+    done
 done
 tool=$work/prefix/bin/lagrange
 for file in copyright changelog.gz; do
@@ -51,8 +65,15 @@ else
     dpkg-deb -x "$deb" "$root" || fail "the .deb does not unpack"
     docs=$root/usr/share/doc/lagrange
     for file in usr/bin/lagrange usr/share/man/man1/lagrange.1.gz usr/bin/lagrange-run \
-        usr/share/man/man1/lagrange-run.1.gz "${docs#"$root"/}"/copyright "${docs#"$root"/}"/changelog.gz; do
+        usr/share/man/man1/lagrange-run.1.gz "${docs#"$root"/}"/copyright "${docs#"$root"/}"/changelog.gz \
+        usr/share/bash-completion/completions/lagrange usr/share/bash-completion/completions/lagrange-run; do
         [ -f "$root/$file" ] || fail "the .deb lacks $file"
+    done
+    for program in lagrange lagrange-run; do
+        completion=$root/usr/share/bash-completion/completions/$program
+        cmp -s "$completion" "$source/completion/$program.bash" ||
+            fail "the .deb's completion of $program is not completion/$program.bash"
+        [ "$(stat -c %a "$completion")" = 644 ] || fail "the .deb's completion of $program is mode $(stat -c %a "$completion")"
     done
     [ ! -e "$root/usr/share/man/man1/lagrange.1" ] || fail "the .deb holds the manual page uncompressed"
 

@@ -22,7 +22,8 @@ png_check="$source_dir/tests/support/png_check.py"
 export LAGRANGE="$lagrange" LAGRANGE_RUN="$run"
 
 # plots STATUS STDERR-PATTERN ARGUMENT...: runs plot.sh with ARGUMENTs as
-# they are, in $work/run. An empty pattern means nothing may reach stderr;
+# they are, in $work/run, its standard input the file $input names, or
+# /dev/null. An empty pattern means nothing may reach stderr;
 # stdout must stay empty; and no command may have run: the injected ones
 # below, wherever they run, touch $marker, which the shell, not the
 # argument, turns into a full path.
@@ -31,7 +32,7 @@ export marker="$work/marker"
 plots() {
     local status=$1 pattern=$2
     shift 2
-    (cd "$work/run" && "$plot" "$@") >"$work/out" 2>"$work/err"
+    (cd "$work/run" && "$plot" "$@") <"${input:-/dev/null}" >"$work/out" 2>"$work/err"
     local got=$? what="plot.sh $(printf '%q ' "$@")"
     [ "$got" -eq "$status" ] || fail "$what exited $got, not $status: $(cat "$work/err")"
     if [ -z "$pattern" ]; then
@@ -45,11 +46,13 @@ plots() {
 }
 
 # drawn WHERE PNG: fails unless PNG is an 800 by 500 picture that shows
-# the curve (#1f77b4) and the points (#d62728), and the legend's sample of
-# the curve below the plot's frame, where no curve can cross it.
+# the curve (#1f77b4) and the points (#d62728), the legend's sample of the
+# curve below the plot's frame, where no curve can cross it, and a title
+# above the frame that keeps 8 pixels from either side.
 drawn() {
     local problem
-    problem=$(python3 "$png_check" "$2" 800 500 1f77b4 d62728 --below-frame 1f77b4) || fail "$1: $problem"
+    problem=$(python3 "$png_check" "$2" 800 500 1f77b4 d62728 --below-frame 1f77b4 --title-within 8) ||
+        fail "$1: $problem"
 }
 
 # Cases it draws: the README's, one whose legend would stand on the curve at
@@ -69,6 +72,66 @@ far_left|2 -2147483648 1 -2147483647 0
 EOF
 plots 0 '' $'2\n\t1 3\v\f2 5\r' "$work/spaces.png"
 drawn "white space of every kind" "$work/spaces.png"
+
+# The case from a file, named from anywhere, or from standard input as -.
+cp "$source_dir/examples/line.txt" "$work/run/line.txt"
+plots 0 '' "$source_dir/examples/line.txt" "$work/file.png"
+drawn "examples/line.txt" "$work/file.png"
+plots 0 '' line.txt "$work/relative.png"
+drawn "line.txt from its folder" "$work/relative.png"
+cp "$source_dir/examples/line.txt" "$work/run/the line 2.txt"
+plots 0 '' 'the line 2.txt' "$work/spaced.png"
+drawn "a file whose name has spaces" "$work/spaced.png"
+printf '3\n0 0\n1 1\n2 4\n0\n' >"$work/stdin"
+input="$work/stdin" plots 0 '' - "$work/stdin.png"
+drawn "standard input" "$work/stdin.png"
+
+# A file or standard input that holds no case it can draw, and names that
+# hold none: one word that is no integer can only be a file's. What
+# follows a case is cut short, as long quoted text is.
+{ printf '2 0 0 1 1 0 '; seq 40; } >"$work/run/more.txt"
+mkdir "$work/run/folder"
+while IFS='|' read -r name pattern; do
+    plots 1 "$pattern" "$name" "$work/refused.png"
+    [ ! -e "$work/refused.png" ] || fail "'$name' was refused, yet drawn"
+done <<EOF
+$source_dir/examples/cases.txt|'1 4 -9 3 -1 2 0 -1 2 5 0' follows the case, where
+more.txt|'1 2 3 4 5 6 7 8 9 10 11 12 13 14\.\.\.' follows the case's final 0
+lin.txt|cannot read the case from 'lin.txt': No such file or directory$
+examples/line|cannot read the case from 'examples/line': No such file
+x|cannot read the case from 'x': No such file
+folder|cannot read the case from 'folder': Is a directory$
+EOF
+input=/dev/null plots 1 'no case: CASE holds no number' - "$work/refused.png"
+printf '2 0 0 0 1' >"$work/stdin"
+input="$work/stdin" plots 1 'x = 0 is in the case twice' - "$work/refused.png"
+
+# The title names the points while that takes at most 85 characters, and
+# else how many there are and from where to where, so that it fits the
+# picture however many points and digits there are. A gnuplot first on
+# PATH records it, its last argument, on the way.
+mkdir "$work/bin"
+printf '#!/usr/bin/env bash\nprintf "%%s\\n" "${@: -1}" >%q\nexec %q "$@"\n' \
+    "$work/title" "$(command -v gnuplot)" >"$work/bin/gnuplot"
+chmod +x "$work/bin/gnuplot"
+twenty_five=$(python3 -c 'import random
+r = random.Random(25)
+xs = r.sample(range(-2**31, 2**31), 25)
+print(25, " ".join(f"{x} {r.randint(-2**31, 2**31 - 1)}" for x in xs))')
+low=$(tr ' ' '\n' <<<"$twenty_five" | sed -n '2~2p' | sort -n | head -n 1)
+high=$(tr ' ' '\n' <<<"$twenty_five" | sed -n '2~2p' | sort -n | tail -n 1)
+while IFS='|' read -r points_case title; do
+    PATH="$work/bin:$PATH" plots 0 '' "$points_case" "$work/titled.png"
+    drawn "the title of '${points_case:0:40}'" "$work/titled.png"
+    [ "$(cat "$work/title")" = "$title" ] ||
+        fail "the title of '${points_case:0:40}' is '$(cat "$work/title")', not '$title'"
+done <<EOF
+6  -3 -1  -2 2  -1 1  1 -1  2 1  3 -2|The polynomial through the points (-3, -1) (-2, 2) (-1, 1) (1, -1) (2, 1) (3, -2)
+3 -1000000000 10 -1000000001 5 -1000000002 9|The polynomial through the points (-1000000000, 10) (-1000000001, 5) (-1000000002, 9)
+3 -1000000000 100 -1000000001 5 -1000000002 9|The polynomial through 3 points, from x = -1000000002 to x = -1000000000
+$(python3 -c 'print(25, " ".join(f"{x} {x * x % 7}" for x in range(-12, 13)))')|The polynomial through 25 points, from x = -12 to x = 12
+$twenty_five|The polynomial through 25 points, from x = $low to x = $high
+EOF
 
 # The X it asks lagrange-run for, recorded on the way: 201 of them, from a
 # tenth of the span left of the lowest x to a tenth right of the highest,
@@ -164,6 +227,7 @@ cat_plot /dev/stdout >&- 2>"$work/err"
 plots 2 'usage: docs/plot.sh CASE PNG'
 plots 2 'usage: docs/plot.sh CASE PNG' '3 0 0 1 1 2 4'
 plots 2 'usage: docs/plot.sh CASE PNG' '3 0 0 1 1 2 4' a.png b.png
+plots 2 'usage: docs/plot.sh CASE PNG' -
 
 # Its arguments are data: gnuplot's backquotes, a quote and a line that
 # would start a command, a backslash, all stay in the file's name, and a

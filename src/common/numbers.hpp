@@ -22,7 +22,7 @@ inline bool all_digits(std::string_view text)
 }
 
 // |v|, for every v: negated as unsigned, so the most negative has one too.
-inline std::uint64_t magnitude_of(std::int64_t v)
+constexpr std::uint64_t magnitude_of(std::int64_t v)
 {
     const auto bits = static_cast<std::uint64_t>(v);
     return v < 0 ? ~bits + 1 : bits;

@@ -29,6 +29,12 @@ void append_escaped(std::string& out, std::string_view text)
     }
 }
 
+// Not empty, and every byte shown as it is.
+bool is_plain(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), shown_as_is);
+}
+
 } // namespace
 
 std::string quote(std::string_view text, bool cut)
@@ -42,12 +48,19 @@ std::string quote(std::string_view text, bool cut)
 
 std::string quote_if_needed(std::string_view text)
 {
-    if (!text.empty() && std::all_of(text.begin(), text.end(), shown_as_is))
+    if (is_plain(text))
         return std::string(text);
     std::string out = "'";
     append_escaped(out, text);
     out += '\'';
     return out;
+}
+
+std::string quote_unless_plain(std::string_view text)
+{
+    if (text.size() <= kShownBytes && is_plain(text))
+        return std::string(text);
+    return quote(text);
 }
 
 } // namespace lagrange

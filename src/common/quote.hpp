@@ -25,4 +25,9 @@ std::string quote(std::string_view text, bool cut = false);
 // quoted, so that it shows at all.
 std::string quote_if_needed(std::string_view text);
 
+// `text` as it is when quote() would neither escape nor cut it, so that a
+// short name of the program's own making, such as a domain, reads plain;
+// otherwise quote(text), cut short as every quoted text is.
+std::string quote_unless_plain(std::string_view text);
+
 } // namespace lagrange

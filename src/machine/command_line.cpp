@@ -19,9 +19,9 @@ constexpr auto kDomains = std::to_array<DomainChoice>({
     {"rational", DomainKind::rational, "exact fractions in lowest terms, printed as p or p/q"},
     {"integer", DomainKind::integer, "integers of any size; DIV truncates toward zero"},
     {"float", DomainKind::floating,
-     "IEEE doubles, in the fewest digits that read back to the same\n"
-     "value, plain or scientific, whichever is shorter (1e-04 for\n"
-     "0.0001); overflow and division by zero give inf, -inf, nan"},
+     "IEEE doubles, printed in the fewest characters that read back to\n"
+     "the same value, plain or scientific (1e-04 for 0.0001), the nearest\n"
+     "of those; overflow and division by zero give inf, -inf, nan"},
     {"int64", DomainKind::int64,
      "two's complement of 64 bits: ADD, SUB, MUL and INV wrap; DIV\n"
      "truncates toward zero, and faults on 0 and on the least value by -1"},

@@ -62,6 +62,23 @@ bool may_be_instruction(std::string_view start, std::size_t approved)
     return decoded.kind == Decoded::Kind::instruction && decoded.instruction.op == Op::num;
 }
 
+bool looks_like_cases(std::string_view line)
+{
+    constexpr std::string_view kWhiteSpace = " \t\v\f\r";
+    bool any = false;
+    for (;;) {
+        line.remove_prefix(std::min(line.find_first_not_of(kWhiteSpace), line.size()));
+        if (line.empty())
+            return any;
+        const std::size_t sign = line[0] == '+' || line[0] == '-' ? 1 : 0;
+        const std::size_t end = std::min(line.find_first_of(kWhiteSpace), line.size());
+        if (!all_digits(line.substr(sign, end - sign)))
+            return false;
+        line.remove_prefix(end);
+        any = true;
+    }
+}
+
 std::string describe_line(std::string_view line)
 {
     if (decode_line(line).kind == Decoded::Kind::instruction)
@@ -69,7 +86,7 @@ std::string describe_line(std::string_view line)
     return quote(line);
 }
 
-std::string why_no_instruction(const Decoded& decoded, std::string_view line)
+std::string why_no_instruction(const Decoded& decoded, std::string_view line, long number)
 {
     if (line.ends_with('\r'))
         return std::string(messages::kCarriageReturn);
@@ -79,6 +96,9 @@ std::string why_no_instruction(const Decoded& decoded, std::string_view line)
     case Decoded::Kind::malformed:
         return messages::malformed_number(describe_line(line));
     default:
+        if (number == 1 && looks_like_cases(line))
+            return messages::unknown_instruction(describe_line(line)) +
+                   std::string(messages::kLooksLikeCases);
         return messages::unknown_instruction(describe_line(line));
     }
 }

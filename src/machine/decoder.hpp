@@ -43,6 +43,11 @@ Decoded decode_line(std::string_view line);
 // pass already, so that a long line is checked once, as it comes.
 bool may_be_instruction(std::string_view start, std::size_t approved);
 
+// Whether a line is integers as lagrange reads them, each an optional sign
+// and digits, separated by white space: what a case of its input looks
+// like, given where programs belong.
+bool looks_like_cases(std::string_view line);
+
 // The name of an instruction for messages ("ADD"), or the line itself,
 // quoted, escaped and cut short if long, when it names none.
 std::string describe_line(std::string_view line);
@@ -60,8 +65,10 @@ inline bool is_op(const Decoded& decoded, Op op)
     return decoded.kind == Decoded::Kind::instruction && decoded.instruction.op == op;
 }
 
-// Why a line that decoded to no instruction is none, for its fault.
-std::string why_no_instruction(const Decoded& decoded, std::string_view line);
+// Why a line that decoded to no instruction is none, for its fault; the
+// input's first line (`number` 1) may be a case of lagrange's, given in
+// place of its program.
+std::string why_no_instruction(const Decoded& decoded, std::string_view line, long number);
 
 // A usual line, decoded in place: its instruction and, for NUM, its
 // operand, which then fits in a word.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "common/numbers.hpp"
 #include "common/output.hpp"
 #include "machine/domain.hpp"
 #include "machine/literal.hpp"
@@ -32,23 +33,38 @@ public:
     // the width (machine/x_text.hpp): 12, 1e3 and 6/-3 are, 2.5 is not.
     static XReading<Value> parse(std::string_view text);
 
-    // A NUM operand past the width is none of the values, as an assembler
-    // refuses such a constant; it is not wrapped.
+    // A NUM operand, as WebAssembly's text format reads i32.const and
+    // i64.const: any integer from -2^(w-1) to 2^w - 1, the upper half taken
+    // as the bit pattern of a negative value (4294967295 is -1 in int32).
+    // Past that it is none of the values, as an assembler refuses such a
+    // constant. Both ways of reading one, by the general decoder and in
+    // place, take it by these two.
+    static constexpr bool is_operand(bool negative, std::uint64_t magnitude)
+    {
+        return magnitude <= (negative ? kLeastMagnitude : kMostBits);
+    }
+    static constexpr Int operand(bool negative, std::uint64_t magnitude)
+    {
+        const auto bits = static_cast<Bits>(magnitude);
+        return wrap(negative ? Bits{0} - bits : bits);
+    }
+
     bool load(const Literal& literal)
     {
-        const std::uint64_t most =
-            static_cast<std::uint64_t>(kGreatest) + (literal.negative ? 1 : 0);
-        if (literal.wide || literal.magnitude > most)
+        if (literal.wide || !is_operand(literal.negative, literal.magnitude))
             return false;
-        literal_ = static_cast<Int>(literal.negative ? 0 - literal.magnitude : literal.magnitude);
+        literal_ = operand(literal.negative, literal.magnitude);
         return true;
     }
     void push_literal(Value& to) const { to = literal_; }
     static constexpr bool holds_word(std::int64_t word)
     {
-        return word >= kLeast && word <= kGreatest;
+        return is_operand(word < 0, magnitude_of(word));
     }
-    static void push_word(Value& to, std::int64_t word) { to = static_cast<Int>(word); }
+    static void push_word(Value& to, std::int64_t word)
+    {
+        to = operand(word < 0, magnitude_of(word));
+    }
 
     static void copy(Value& to, const Value& from) { to = from; }
     static void discard(Value& /*v*/) {}
@@ -84,8 +100,11 @@ public:
     static void print(Output& out, Value v);
 
 private:
+    static constexpr std::uint64_t kLeastMagnitude = magnitude_of(kLeast);
+    static constexpr std::uint64_t kMostBits = std::numeric_limits<Bits>::max();
+
     // Since C++20 the conversion takes the bits modulo 2^width.
-    static Int wrap(Bits bits) { return static_cast<Int>(bits); }
+    static constexpr Int wrap(Bits bits) { return static_cast<Int>(bits); }
 
     Value literal_ = 0;
 };

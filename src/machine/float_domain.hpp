@@ -61,7 +61,8 @@ public:
         return Division::done;
     }
 
-    // The shortest text that reads back to the same value (in float32, 1/3
+    // As to_chars writes it with no format: the fewest characters that read
+    // back to the same value, and of those the nearest (in float32, 1/3
     // is 0.33333334); infinities as inf and -inf, and every NaN as nan.
     static void print(Output& out, Value v);
 

@@ -333,7 +333,7 @@ private:
 
     [[gnu::cold, gnu::noinline]] void bad_line(const Decoded& decoded, std::string_view text)
     {
-        follow(fail(line_, why_no_instruction(decoded, text)));
+        follow(fail(line_, why_no_instruction(decoded, text, line_)));
     }
 
     std::span<const Value> xs_;

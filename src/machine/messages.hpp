@@ -61,6 +61,12 @@ inline std::string unknown_instruction(std::string_view line)
     return "unknown instruction " + std::string(line);
 }
 
+// Follows unknown_instruction when the first line of the input is
+// integers, as lagrange's cases are: they were given in place of programs.
+inline constexpr std::string_view kLooksLikeCases =
+    "; the input looks like cases for lagrange, which writes the programs: "
+    "lagrange < cases | lagrange-run X...";
+
 inline std::string no_empty_line(std::string_view line)
 {
     return "expected an empty line after END, found " + std::string(line);
@@ -122,7 +128,7 @@ inline std::string x_no_inverse(std::string_view x, std::string_view domain)
            std::string(domain) + " domain";
 }
 
-// Follows malformed_x for an X that names a file or holds no digit.
+// Follows malformed_x for an X that names a file.
 inline constexpr std::string_view kProgramsOnStandardInput =
     "\nlagrange-run reads its programs on standard input: lagrange-run X... < programs";
 

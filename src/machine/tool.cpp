@@ -46,10 +46,11 @@ constexpr std::string_view kUsageHead =
 
 constexpr std::string_view kUsageTail =
     "\n"
-    "X is an integer, a fraction p/q or a decimal number such as 2.5 or -1e-3,\n"
-    "exact in the rational domain; the integer domain takes whole numbers only,\n"
-    "int64 and int32 those within their range, mod:M any X whose denominator\n"
-    "has an inverse modulo M; the float domains inf, -inf and nan too.\n"
+    "X is an integer, a fraction p/q or a decimal number, each number with an\n"
+    "optional sign, such as 2.5, +3 or -1e-3, exact in the rational domain; the\n"
+    "integer domain takes whole numbers only, int64 and int32 those within their\n"
+    "range, mod:M any X whose denominator in lowest terms has an inverse modulo\n"
+    "M; the float domains inf, -inf and nan too.\n"
     "A negative X needs no '--' before it. Programs come on standard input.\n"
     "\n"
     "Layouts, instead of one line per program:\n"
@@ -123,7 +124,7 @@ std::string refusal(XFault fault, std::string_view domain, std::string_view name
         break;
     }
     std::string message = messages::malformed_x(quote(name), domain);
-    if (names_a_file(name) || std::none_of(name.begin(), name.end(), is_digit))
+    if (names_a_file(name))
         message += messages::kProgramsOnStandardInput;
     return message;
 }
@@ -222,8 +223,9 @@ int run_in(const CommandLine& line, Arithmetic domain, Source& in, Sink& out, Si
         for (std::string_view name : names) {
             auto x = domain.parse(name);
             if (!x)
-                return report_usage_error(err, messages::kToolName,
-                                          refusal(x.fault(), domain_name(line.settings), name));
+                return report_usage_error(
+                    err, messages::kToolName,
+                    refusal(x.fault(), quote_unless_plain(domain_name(line.settings)), name));
             xs.push_back(std::move(*x));
         }
         return run_in_layout(line.settings.layout(), std::move(domain), xs, names, in, out, err);

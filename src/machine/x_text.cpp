@@ -13,9 +13,9 @@ namespace lagrange::machine {
 
 namespace {
 
-// A decimal number: an optional minus sign, digits with an optional point
-// among or after them (a digit on at least one side), then an optional
-// exponent: e or E, an optional sign, digits.
+// A decimal number: an optional sign, digits with an optional point among
+// or after them (a digit on at least one side), then an optional exponent:
+// e or E, an optional sign, digits.
 struct Decimal {
     bool negative = false;
     std::string_view whole;    // the digits before the point
@@ -23,7 +23,8 @@ struct Decimal {
     long exponent = 0;         // saturated far beyond any exact X
 };
 
-// X written p/q: each an optionally negative run of digits, q not zero.
+// X written p/q: each a run of digits after an optional sign, q not zero,
+// a plus sign dropped.
 struct Quotient {
     std::string_view p;
     std::string_view q;
@@ -42,11 +43,25 @@ std::string_view leading_digits(std::string_view& text)
     return digits;
 }
 
-std::optional<long> read_exponent(std::string_view text)
+// Takes the sign, + or -, that may lead `text`; whether it was a minus.
+bool take_sign(std::string_view& text)
 {
     const bool negative = text.starts_with('-');
     if (negative || text.starts_with('+'))
         text.remove_prefix(1);
+    return negative;
+}
+
+// `text` without the plus sign that may lead it, which neither GMP nor
+// from_chars reads.
+std::string_view without_plus(std::string_view text)
+{
+    return text.substr(text.starts_with('+') ? 1 : 0);
+}
+
+std::optional<long> read_exponent(std::string_view text)
+{
+    const bool negative = take_sign(text);
     if (!all_digits(text))
         return std::nullopt;
     long magnitude = 0;
@@ -59,8 +74,7 @@ std::optional<long> read_exponent(std::string_view text)
 std::optional<Decimal> split_decimal(std::string_view text)
 {
     Decimal d;
-    d.negative = text.starts_with('-');
-    text.remove_prefix(d.negative ? 1 : 0);
+    d.negative = take_sign(text);
     d.whole = leading_digits(text);
     if (text.starts_with('.')) {
         text.remove_prefix(1);
@@ -79,10 +93,11 @@ std::optional<Decimal> split_decimal(std::string_view text)
     return d;
 }
 
-// An optionally negative run of digits: p or q of p/q.
+// A run of digits after an optional sign: p or q of p/q.
 bool is_integer(std::string_view text)
 {
-    return all_digits(text.substr(text.starts_with('-') ? 1 : 0));
+    take_sign(text);
+    return all_digits(text);
 }
 
 Parts split_x(std::string_view text)
@@ -92,9 +107,11 @@ Parts split_x(std::string_view text)
         const auto decimal = split_decimal(text);
         return decimal ? Parts(*decimal) : Parts(XFault::malformed);
     }
-    const Quotient x{text.substr(0, slash), text.substr(slash + 1)};
-    if (!is_integer(x.p) || !is_integer(x.q))
+    const std::string_view p = text.substr(0, slash);
+    const std::string_view q = text.substr(slash + 1);
+    if (!is_integer(p) || !is_integer(q))
         return XFault::malformed;
+    const Quotient x{without_plus(p), without_plus(q)};
     if (x.q.find_first_not_of("-0") == std::string_view::npos)
         return XFault::zero_denominator;
     return x;
@@ -230,7 +247,7 @@ XReading<Real> read_rounded(std::string_view text)
         return *special;
     const Parts parts = split_x(text);
     if (std::holds_alternative<Decimal>(parts))
-        return round_decimal<Real>(text);
+        return round_decimal<Real>(without_plus(text));
     if (const auto* quotient = std::get_if<Quotient>(&parts))
         return round_decimal<Real>(quotient->p) / round_decimal<Real>(quotient->q);
     return std::get<XFault>(parts);

@@ -44,15 +44,22 @@ wait "$running" || fail "the streaming run exited $?"
 # stack take no more memory than 20. Peak sizes of the same run vary by
 # some 300 KiB; a leak of 11 bytes a program would pass the 1 MiB allowed.
 if [ -z "${ASAN_OPTIONS+set}${LAGRANGE_WRAPPER:+set}" ]; then
-    deep=$(for _ in $(seq 1 40); do echo DUP; done; for _ in $(seq 1 40); do echo ADD; done; printf 'END\n\n')
-    for _ in $(seq 1 20); do echo "$deep"; done >"$work/few"
-    for _ in $(seq 1 100000); do echo "$deep"; done >"$work/many"
-    peak() { /usr/bin/time -f %M "$tool" 3 "$@" 2>&1 >/dev/null | tail -n 1; }
-    if [ -x /usr/bin/time ]; then
-        few=$(peak <"$work/few")
-        many=$(peak <"$work/many")
-        [ "$many" -le $((few + 1024)) ] || fail "peak memory grew from $few KiB to $many KiB"
-    fi
+    # The substitution drops the empty line after END, so each copy puts
+    # it back: every program must run cleanly for its memory to count.
+    deep=$(for _ in $(seq 1 40); do echo DUP; done; for _ in $(seq 1 40); do echo ADD; done; echo END)
+    for _ in $(seq 1 20); do printf '%s\n\n' "$deep"; done >"$work/few"
+    for _ in $(seq 1 100000); do printf '%s\n\n' "$deep"; done >"$work/many"
+    # The child's peak resident size, in KiB, as the kernel counts it:
+    # python3 is in the quick start's packages, GNU time is not.
+    peak() {
+        python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$tool" 3
+    }
+    few=$(peak <"$work/few") || fail "the run of 20 programs failed"
+    many=$(peak <"$work/many") || fail "the run of 100,000 programs failed"
+    [[ $few =~ ^[0-9]+$ && $many =~ ^[0-9]+$ ]] || fail "no peak memory measured: '$few', '$many'"
+    [ "$many" -le $((few + 1024)) ] || fail "peak memory grew from $few KiB to $many KiB"
 fi
 
 # Memory that runs out inside GMP's arithmetic is reported as the tool's

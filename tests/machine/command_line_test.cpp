@@ -66,13 +66,20 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         std::vector<std::string_view> args;
         std::string message;
     };
+    // A modulus of 100,000 digits, even and odd, shown cut short where a
+    // message names the domain, as every long text it quotes is.
+    const std::string even_modulus = "--domain=mod:1" + std::string(99'999, '0');
+    const std::string odd_modulus = "--domain=mod:1" + std::string(99'998, '0') + "1";
+    const std::string long_domain = "'mod:1" + std::string(27, '0') + "...'";
+    const std::string nines = std::string(28, '9'); // mod: and these are 32 bytes
+    const std::string widest_plain = "--domain=mod:" + nines;
     const Row rows[] = {
         {{}, "no X given"},
         {{"--domain=float"}, "no X given"},
         {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
         {{"-h"}, "unknown option '-h'"},
         {{"1", "-infinity"}, "unknown option '-infinity'"},
-        {{"-inf"}, "malformed X '-inf' for the rational domain" + kStandardInput},
+        {{"-inf"}, "malformed X '-inf' for the rational domain"},
         {{"--domain=complex", "1"},
          "unknown domain 'complex': rational, integer, float, int64, int32, float32 or mod:M"},
         {{"1", "--domain"}, "option '--domain' needs a value"},
@@ -96,15 +103,16 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"--domain", "--", "1"},
          "unknown domain '--': rational, integer, float, int64, int32, float32 or mod:M"},
         {{"1/0"}, "X '1/0' has a zero denominator"},
-        {{"x"}, "malformed X 'x' for the rational domain" + kStandardInput},
+        {{"x"}, "malformed X 'x' for the rational domain"},
         {{"1.5.2"}, "malformed X '1.5.2' for the rational domain"},
         {{"1e"}, "malformed X '1e' for the rational domain"},
+        // A folder is a file too, and no X.
         {{"."}, "malformed X '.' for the rational domain" + kStandardInput},
         {{"1e100001"},
          "X '1e100001' lies past the exact domains' bound: as d.ddd...eN with d not 0, N is at "
          "most 100000 either way"},
-        {{"+1"}, "malformed X '+1' for the rational domain"},
-        {{"1/+2"}, "malformed X '1/+2' for the rational domain"},
+        {{"++1"}, "malformed X '++1' for the rational domain"},
+        {{"1/+-2"}, "malformed X '1/+-2' for the rational domain"},
         {{"1.5/2"}, "malformed X '1.5/2' for the rational domain"},
         {{"--domain=integer", "1/2"},
          "X '1/2' is not a whole number, as the integer domain needs; --domain=rational takes it"},
@@ -112,12 +120,12 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
          "X '-2.5' is not a whole number, as the integer domain needs; --domain=rational takes it"},
         {{"--domain=integer", "2.5x"}, "malformed X '2.5x' for the integer domain"},
         {{"--domain=float", "infinity"},
-         "malformed X 'infinity' for the float domain" + kStandardInput},
+         "malformed X 'infinity' for the float domain"},
         {{"--domain=float", "1/0"}, "X '1/0' has a zero denominator"},
         {{"--domain=float", "2.5.1"}, "malformed X '2.5.1' for the float domain"},
         {{"--domain=float32", "infinity"},
-         "malformed X 'infinity' for the float32 domain" + kStandardInput},
-        {{"--domain=int64", "inf"}, "malformed X 'inf' for the int64 domain" + kStandardInput},
+         "malformed X 'infinity' for the float32 domain"},
+        {{"--domain=int64", "inf"}, "malformed X 'inf' for the int64 domain"},
         {{"--domain=int64", "1/2"},
          "X '1/2' is not a whole number, as the int64 domain needs; --domain=rational takes it"},
         {{"--domain=int32", "2.5"},
@@ -138,8 +146,16 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"--domain=mod:7", "3/14"},
          "X '3/14' has a denominator that shares a factor with M in the mod:7 domain"},
         {{"--domain=mod:7", "1/0"}, "X '1/0' has a zero denominator"},
-        {{"--domain=mod:7", "nan"}, "malformed X 'nan' for the mod:7 domain" + kStandardInput},
-        {{"2", ""}, "malformed X '' for the rational domain" + kStandardInput},
+        {{even_modulus, "1/2"},
+         "X '1/2' has a denominator that shares a factor with M in the " + long_domain +
+             " domain"},
+        {{odd_modulus, "x"}, "malformed X 'x' for the " + long_domain + " domain"},
+        {{widest_plain, "x"}, "malformed X 'x' for the mod:" + nines + " domain"},
+        // The hint that programs come on standard input is for a file alone.
+        {{"--domain=mod:7", "nan"}, "malformed X 'nan' for the mod:7 domain"},
+        {{"--domain=integer", "inf"}, "malformed X 'inf' for the integer domain"},
+        {{"--domain=float", "NaN"}, "malformed X 'NaN' for the float domain"},
+        {{"2", ""}, "malformed X '' for the rational domain"},
         // Text from the command line cannot break its message's line.
         {{"1\nlagrange-run: line 9: forged"},
          "malformed X '1\\x0alagrange-run: line 9: forged' for the rational domain"},
@@ -160,20 +176,24 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
 }
 
 // A file where an X belongs gets the hint that programs come on standard
-// input even when its name holds digits, as names of inputs often do; a
-// name that holds digits but no file is malformed alone.
+// input, whether or not its name holds digits, as names of inputs often
+// do; a name that is no file is malformed alone.
 TEST(CommandLine, AFileGivenAsXIsToldWhereProgramsGo)
 {
     const lagrange::testing::Scratch scratch;
     const std::string programs2 = (scratch / "programs2.txt").string();
     const std::string cases_10_in = (scratch / "cases-10.in").string();
     const std::string missing3 = (scratch / "missing3.txt").string();
+    const std::string programs = (scratch / "programs").string();
+    const std::string missing = (scratch / "missing").string();
     std::ofstream(programs2) << "POP\nNUM 1\nEND\n\n";
     std::ofstream(cases_10_in) << "1 0 1 0\n";
+    std::ofstream(programs) << "POP\nNUM 1\nEND\n\n";
     const struct {
         std::string x;
         bool hint;
-    } rows[] = {{programs2, true}, {cases_10_in, true}, {missing3, false}};
+    } rows[] = {{programs2, true}, {cases_10_in, true}, {programs, true},
+                {missing3, false}, {missing, false}};
     for (const auto& row : rows) {
         const auto ran = run_programs("POP\nEND\n\n", {"1", row.x});
         EXPECT_EQ(ran.status, 2) << row.x;

@@ -158,6 +158,42 @@ TEST(Faults, LinesOutsideTheLanguage)
     });
 }
 
+// Cases for lagrange given in place of its programs: a first line of
+// integers, each with an optional sign, between white space of any kind
+// but the line feed, gets the hint; any other line, and such a line
+// further on, does not.
+TEST(Faults, CasesInPlaceOfProgramsGetAHint)
+{
+    const std::string hint = "; the input looks like cases for lagrange, which writes the "
+                             "programs: lagrange < cases | lagrange-run X...";
+    check({
+        {"2\n1 3\n2 5\n1\n4 -9\n0\n",
+         {"1"},
+         "error\n",
+         "line 1: unknown instruction '2'" + hint +
+             "\nline 6: the input ends inside a program\n"},
+        {"2  1 3  2 5  0",
+         {"1"},
+         "error\n",
+         "line 1: unknown instruction '2  1 3  2 5  0'" + hint +
+             "\nline 1: the input ends inside a program\n"},
+        {" +2\t-0007\v\f5 \nEND\n\n",
+         {"1"},
+         "error\n",
+         "line 1: unknown instruction ' +2\\x09-0007\\x0b\\x0c5 '" + hint + "\n"},
+        {"DUP\n2\nEND\n\n", {"1"}, "error\n", "line 2: unknown instruction '2'\n"},
+        {"2x\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction '2x'\n"},
+        {"- 2\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction '- 2'\n"},
+        {"2 +\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction '2 +'\n"},
+        {"1.5\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction '1.5'\n"},
+        {" \t\nEND\n\n", {"1"}, "error\n", "line 1: unknown instruction ' \\x09'\n"},
+        {"2\r\nEND\n\n",
+         {"1"},
+         "error\n",
+         "line 1: the line ends with a carriage return; programs use LF line ends\n"},
+    });
+}
+
 // After a fault the program is only scanned for its END: a second fault
 // in it is not reported, and the next program runs as usual.
 TEST(Faults, AFaultSkipsToTheProgramsEnd)

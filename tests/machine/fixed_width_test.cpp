@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "machine/decoder.hpp"
+#include "machine/fixed_width_domain.hpp"
 #include "machine/float_domain.hpp"
+#include "machine/lines.hpp"
 #include "support/domain_cases.hpp"
 #include "support/harness.hpp"
 
@@ -49,14 +52,23 @@ TEST(Int64Domain, WrapsAtItsEdgesAndTrapsWhereWebAssemblyDoes)
             {"NUM -2\nDIV", {"7", "-7"}, "-3 3"},
             {"POP\nNUM 9223372036854775807", {"0"}, "9223372036854775807"},
             {"POP\nNUM " + least, {"0"}, least},
-            {"POP\nNUM 9223372036854775808",
+            // The upper half of the bits, as i64.const takes it: least, and
+            // so least's magnitude, written by lagrange as NUM and INV, too.
+            {"POP\nNUM 9223372036854775808", {"0"}, least},
+            {"POP\nNUM 9223372036854775808\nINV", {"0"}, least},
+            {"POP\nNUM 18446744073709551615", {"0"}, "-1"},
+            {"POP\nNUM 18446744073709551616",
              {"0"},
              "error",
-             out_of_range(2, "NUM 9223372036854775808")},
+             out_of_range(2, "NUM 18446744073709551616")},
             {"POP\nNUM -9223372036854775809",
              {"0"},
              "error",
              out_of_range(2, "NUM -9223372036854775809")},
+            {"POP\nNUM -18446744073709551615",
+             {"0"},
+             "error",
+             out_of_range(2, "NUM -18446744073709551615")},
             {"",
              {least, "9223372036854775807", "-9.223372036854775808e18", "6/-3", "1e3"},
              least + " 9223372036854775807 " + least + " -2 1000"},
@@ -79,9 +91,14 @@ TEST(Int32Domain, WrapsAtItsEdgesAndTrapsWhereWebAssemblyDoes)
             {"NUM -2\nDIV", {"7", "-7"}, "-3 3"},
             {"POP\nNUM 2147483647", {"0"}, "2147483647"},
             {"POP\nNUM " + least, {"0"}, least},
-            // Past the width, short and long, and on a second line too.
-            {"POP\nNUM 2147483648", {"0"}, "error", out_of_range(2, "NUM 2147483648")},
+            // The upper half of the bits, as i32.const takes it.
+            {"POP\nNUM 2147483648", {"0"}, least},
+            {"POP\nNUM 4294967295", {"0"}, "-1"},
+            // Past what i32.const takes, short and long, and on a second
+            // line too.
+            {"POP\nNUM 4294967296", {"0"}, "error", out_of_range(2, "NUM 4294967296")},
             {"POP\nNUM -2147483649", {"0"}, "error", out_of_range(2, "NUM -2147483649")},
+            {"POP\nNUM -4294967295", {"0"}, "error", out_of_range(2, "NUM -4294967295")},
             {"NUM 1\nNUM 9223372036854775808",
              {"0"},
              "error",
@@ -254,6 +271,115 @@ TEST(FixedWidthDomains, WrapAsTheIntegerDomainReducedIntoTheirWidth)
         for (const std::string& value : fields_of(exact.out))
             want.push_back(wrapped(value, bits));
         EXPECT_EQ(fields_of(width.out), want) << domain;
+    }
+}
+
+// ---- NUM operands against a plain model ---------------------------------
+
+// What a NUM operand is in `bits` bits, as i32.const and i64.const read
+// one: the value of its bit pattern, when it lies from -2^(bits-1) to
+// 2^bits - 1; nothing past that.
+std::optional<std::string> model_operand(const mpz_class& v, int bits)
+{
+    const mpz_class top = mpz_class(1) << bits;
+    if (v < -(top / 2) || v >= top)
+        return std::nullopt;
+    return wrapped(v.get_str(), bits);
+}
+
+// The in-place decoder reads NUM operands of up to 18 digits.
+const mpz_class kInPlaceBound("1000000000000000000");
+
+// Operands on both sides of every edge: the signed and unsigned ends of the
+// width, the 64-bit words' end, and the 18 digits the in-place decoder reads
+// (past which the general decoder's literal takes over), each with either
+// sign; and random ones of every size up to 66 bits.
+std::vector<mpz_class> edge_operands(unsigned long seed)
+{
+    const mpz_class one = 1;
+    const mpz_class edges[] = {one << 31, one << 32, one << 63, one << 64, kInPlaceBound, 0};
+    std::vector<mpz_class> operands;
+    for (const mpz_class& edge : edges)
+        for (int offset = -3; offset <= 3; ++offset)
+            for (const int sign : {1, -1})
+                operands.emplace_back(sign * (edge + offset));
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(seed);
+    for (int k = 0; k < 2000; ++k) {
+        const mpz_class v = random.get_z_bits(random.get_z_range(66) + 1);
+        operands.emplace_back(k % 2 == 0 ? v : mpz_class(-v));
+    }
+    return operands;
+}
+
+// Each operand through both of the domain's ways in, held to the model: the
+// general decoder's literal (load), and, for an operand of up to 18 digits,
+// the in-place decoder's word (holds_word, push_word).
+template <class Domain>
+void check_ways_in(const std::vector<mpz_class>& operands, int bits)
+{
+    using lagrange::machine::LineReader;
+    for (const mpz_class& v : operands) {
+        const std::string line = "NUM " + v.get_str();
+        const auto want = model_operand(v, bits);
+
+        Domain domain;
+        const auto decoded = lagrange::machine::decode_line(line);
+        ASSERT_EQ(decoded.kind, lagrange::machine::Decoded::Kind::instruction) << line;
+        const bool loaded = domain.load(decoded.instruction.literal);
+        EXPECT_EQ(loaded, want.has_value()) << line;
+        if (loaded && want) {
+            typename Domain::Value pushed = 0;
+            domain.push_literal(pushed);
+            EXPECT_EQ(std::to_string(pushed), *want) << line;
+        }
+
+        std::string buffer = line + "\n";
+        buffer.append(LineReader::kPadding + 1, LineReader::kSentinel);
+        lagrange::machine::ShortLine in_place{};
+        const bool short_line = lagrange::machine::decode_in_place(buffer.data(), in_place);
+        EXPECT_EQ(short_line, abs(v) < kInPlaceBound) << line;
+        if (!short_line)
+            continue;
+        EXPECT_EQ(Domain::holds_word(in_place.number), want.has_value()) << line;
+        if (want) {
+            typename Domain::Value pushed = 0;
+            Domain::push_word(pushed, in_place.number);
+            EXPECT_EQ(std::to_string(pushed), *want) << line;
+        }
+    }
+}
+
+TEST(FixedWidthDomains, ReadNumOperandsAsWebAssemblyConstants)
+{
+    const auto operands = edge_operands(35);
+    check_ways_in<lagrange::machine::Int32Domain>(operands, 32);
+    check_ways_in<lagrange::machine::Int64Domain>(operands, 64);
+}
+
+// And through the whole machine, which picks the way in: each operand a
+// program of its own, giving the model's value or faulting on its line.
+TEST(FixedWidthDomains, RunNumOperandsAsTheModelReadsThem)
+{
+    const auto operands = edge_operands(36);
+    for (const int bits : {32, 64}) {
+        std::string programs;
+        std::string want_out;
+        std::string want_err;
+        int line = 0;
+        for (const mpz_class& v : operands) {
+            const std::string operand = "NUM " + v.get_str();
+            programs += "POP\n" + operand + "\nEND\n\n";
+            const auto want = model_operand(v, bits);
+            want_out += want.value_or("error") + "\n";
+            if (!want)
+                want_err += out_of_range(line + 2, operand);
+            line += 4;
+        }
+        const std::string domain = "--domain=int" + std::to_string(bits);
+        const auto ran = run_programs(programs, {domain, "0"});
+        EXPECT_EQ(ran.out, want_out) << domain;
+        EXPECT_EQ(ran.err, want_err) << domain;
     }
 }
 

@@ -44,14 +44,6 @@ Outcome malformed(const std::string& x, const std::string& domain)
     return refused("malformed X " + shown(x) + " for the " + domain + " domain");
 }
 
-// A malformed X with no digit, which may be a file: the hint follows.
-Outcome malformed_no_digit(const std::string& x, const std::string& domain)
-{
-    return refused("malformed X " + shown(x) + " for the " + domain + " domain" +
-                   "\nlagrange-run reads its programs on standard input: lagrange-run X... < "
-                   "programs");
-}
-
 Outcome zero_denominator(const std::string& x)
 {
     return refused("X " + shown(x) + " has a zero denominator");
@@ -189,8 +181,11 @@ TEST(XText, FractionsTakeASignOnEitherSide)
         {"0/0", zero_denominator("0/0"), zero_denominator("0/0"), zero_denominator("0/0")},
         {"1/-000", zero_denominator("1/-000"), zero_denominator("1/-000"),
          zero_denominator("1/-000")},
-        {"1/+2", malformed("1/+2", "rational"), malformed("1/+2", "integer"),
-         malformed("1/+2", "float")},
+        {"1/+2", value("1/2"), not_whole("1/+2"), value("0.5")},
+        {"+6/+3", value("2"), value("2"), value("2")},
+        {"1/+0", zero_denominator("1/+0"), zero_denominator("1/+0"), zero_denominator("1/+0")},
+        {"1/+-2", malformed("1/+-2", "rational"), malformed("1/+-2", "integer"),
+         malformed("1/+-2", "float")},
         {"1/--2", malformed("1/--2", "rational"), malformed("1/--2", "integer"),
          malformed("1/--2", "float")},
         {"1/-", malformed("1/-", "rational"), malformed("1/-", "integer"),
@@ -221,7 +216,17 @@ TEST(XText, DecimalsInEveryForm)
          malformed("1e+", "float")},
         {"1.5.2", malformed("1.5.2", "rational"), malformed("1.5.2", "integer"),
          malformed("1.5.2", "float")},
-        {"+1", malformed("+1", "rational"), malformed("+1", "integer"), malformed("+1", "float")},
+        {"+1", value("1"), value("1"), value("1")},
+        {"+.5e+1", value("5"), value("5"), value("5")},
+        {"+0", value("0"), value("0"), value("0")},
+        {"+", malformed("+", "rational"), malformed("+", "integer"),
+         malformed("+", "float")},
+        {"++1", malformed("++1", "rational"), malformed("++1", "integer"),
+         malformed("++1", "float")},
+        {"+-1", malformed("+-1", "rational"), malformed("+-1", "integer"),
+         malformed("+-1", "float")},
+        {"-+1", malformed("-+1", "rational"), malformed("-+1", "integer"),
+         malformed("-+1", "float")},
         {"1 ", malformed("1 ", "rational"), malformed("1 ", "integer"), malformed("1 ", "float")},
         {"0x10", malformed("0x10", "rational"), malformed("0x10", "integer"),
          malformed("0x10", "float")},
@@ -234,18 +239,14 @@ TEST(XText, DecimalsInEveryForm)
 TEST(XText, TheFloatDomainReadsItsInfinitiesAndNan)
 {
     const auto nowhere = [](const std::string& x) {
-        return Row{x, malformed_no_digit(x, "rational"), malformed_no_digit(x, "integer"),
-                   malformed_no_digit(x, "float")};
-    };
-    const auto nowhere_with_digits = [](const std::string& x) {
         return Row{x, malformed(x, "rational"), malformed(x, "integer"), malformed(x, "float")};
     };
     check_rows({
-        {"inf", malformed_no_digit("inf", "rational"), malformed_no_digit("inf", "integer"),
+        {"inf", malformed("inf", "rational"), malformed("inf", "integer"),
          value("inf")},
-        {"-inf", malformed_no_digit("-inf", "rational"), malformed_no_digit("-inf", "integer"),
+        {"-inf", malformed("-inf", "rational"), malformed("-inf", "integer"),
          value("-inf")},
-        {"nan", malformed_no_digit("nan", "rational"), malformed_no_digit("nan", "integer"),
+        {"nan", malformed("nan", "rational"), malformed("nan", "integer"),
          value("nan")},
         nowhere("+inf"),
         nowhere("-nan"),
@@ -253,10 +254,36 @@ TEST(XText, TheFloatDomainReadsItsInfinitiesAndNan)
         nowhere("NAN"),
         nowhere("infinity"),
         nowhere("inf "),
-        nowhere_with_digits("1/inf"),
-        nowhere_with_digits("nan/1"),
-        nowhere_with_digits("2inf"),
+        nowhere("1/inf"),
+        nowhere("nan/1"),
+        nowhere("2inf"),
     });
+}
+
+// A leading plus, on X or on p or q of p/q, changes nothing in any domain:
+// each X reads as it does without it.
+TEST(XText, EveryDomainTakesALeadingPlus)
+{
+    const std::string domains[] = {"rational", "integer", "float", "int64", "int32", "float32",
+                                   "mod:7", "mod:170141183460469231731687303715884105727"};
+    const std::string xs[] = {"3", "2147483647", "6/3", "6/-3", "-6/3", "1e3", "2.5", "1/3", "0"};
+    for (const std::string& domain : domains) {
+        const std::string option = "--domain=" + domain;
+        for (const std::string& x : xs) {
+            const auto plain = run_programs("END\n\n", {option, "--", x});
+            ASSERT_EQ(plain.err.empty(), plain.status == 0) << domain << " " << x;
+            std::string signed_x = x.starts_with('-') ? x : "+" + x;
+            const auto slash = signed_x.find('/');
+            if (slash != std::string::npos && signed_x[slash + 1] != '-')
+                signed_x.insert(slash + 1, "+");
+            const auto plus = run_programs("END\n\n", {option, "--", signed_x});
+            EXPECT_EQ(plus.status, plain.status) << domain << " " << signed_x;
+            EXPECT_EQ(plus.out, plain.out) << domain << " " << signed_x;
+            if (plain.status == 0) {
+                EXPECT_EQ(plus.err, "") << domain << " " << signed_x;
+            }
+        }
+    }
 }
 
 } // namespace

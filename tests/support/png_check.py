@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Checks that a file is a whole PNG picture of a given size that shows
 some colours: python3 png_check.py FILE WIDTH HEIGHT [RRGGBB...]
-[--below-frame RRGGBB...]
+[--below-frame RRGGBB...] [--title-within PIXELS]
 
 Every chunk's CRC must hold, the header must come first and the end last,
 and the image data must decompress and unfilter to exactly the rows the
 header promises (8-bit RGB or RGBA, not interlaced). Each colour given
 must cover at least 20 pixels; each given after --below-frame, at least
 20 below the frame of the plot, whose bottom edge is the lowest row that
-is black across half the picture or more. Prints what is wrong and exits
-1, or exits 0."""
+is black across half the picture or more. With --title-within, the
+rows above the frame's top edge, the highest such row, must hold a
+title, at least 20 dark pixels, and every dark pixel there must lie at
+least PIXELS from either side. Prints what is wrong and exits 1, or
+exits 0."""
 
 import struct
 import sys
@@ -68,17 +71,35 @@ def unfilter(raw, width, height, channels):
     return rows
 
 
-def frame_bottom(rows, width, channels):
-    """The lowest row that is black across half the width or more."""
+def frame_rows(rows, width, channels):
+    """The rows that are black across half the width or more."""
     black = bytes(3)
-    for y in reversed(range(len(rows))):
-        line = rows[y]
-        if sum(line[x * channels : x * channels + 3] == black for x in range(width)) * 2 >= width:
-            return y
-    raise ValueError("no frame: no row is black across half the picture")
+    found = [
+        y
+        for y, line in enumerate(rows)
+        if sum(line[x * channels : x * channels + 3] == black for x in range(width)) * 2 >= width
+    ]
+    if not found:
+        raise ValueError("no frame: no row is black across half the picture")
+    return found
 
 
-def check(path, width, height, colours, below_frame=()):
+def check_title(rows, width, channels, margin):
+    """The title, dark pixels above the frame, within `margin` of neither side."""
+    top = frame_rows(rows, width, channels)[0]
+    dark = [
+        x
+        for line in rows[:top]
+        for x in range(width)
+        if max(line[x * channels : x * channels + 3]) < 128
+    ]
+    if len(dark) < 20:
+        raise ValueError(f"no title above the frame's top, row {top}")
+    if min(dark) < margin or max(dark) >= width - margin:
+        raise ValueError(f"the title runs from column {min(dark)} to {max(dark)}, within {margin} of a side")
+
+
+def check(path, width, height, colours, below_frame=(), title_margin=None):
     with open(path, "rb") as file:
         data = file.read()
     if not data.startswith(SIGNATURE):
@@ -94,7 +115,9 @@ def check(path, width, height, colours, below_frame=()):
     channels = 3 if colour_type == 2 else 4
     raw = zlib.decompress(b"".join(body for kind, body in found if kind == b"IDAT"))
     rows = unfilter(raw, w, h, channels)
-    bottom = frame_bottom(rows, w, channels) if below_frame else h
+    bottom = frame_rows(rows, w, channels)[-1] if below_frame else h
+    if title_margin is not None:
+        check_title(rows, w, channels, title_margin)
     counts = dict.fromkeys(colours, 0)
     counts_below = dict.fromkeys(below_frame, 0)
     for y, line in enumerate(rows):
@@ -117,12 +140,17 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     colours = [c.lower() for c in sys.argv[4:]]
+    title_margin = None
+    if "--title-within" in colours:
+        at = colours.index("--title-within")
+        title_margin = int(colours[at + 1])
+        del colours[at : at + 2]
     below_frame = []
     if "--below-frame" in colours:
         at = colours.index("--below-frame")
         colours, below_frame = colours[:at], colours[at + 1 :]
     try:
-        check(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), colours, below_frame)
+        check(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), colours, below_frame, title_margin)
     except (OSError, ValueError, zlib.error) as error:
         print(f"{sys.argv[1]}: {error}")
         return 1
