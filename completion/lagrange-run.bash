@@ -1,6 +1,7 @@
-# Bash completion for lagrange-run: its options, and the domains after
-# --domain= or --domain. An X is a number, so none is offered; a file is
-# offered only after a redirection, as programs come on standard input.
+# Bash completion for lagrange-run: its options, the domains after
+# --domain= or --domain, and files after --x-from= or --x-from. An X is a
+# number, so none is offered; a file is offered otherwise only after a
+# redirection, as programs come on standard input.
 # Installed as share/bash-completion/completions/lagrange-run.
 
 # _lagrange_run_reply PREFIX WORDS CUR: the WORDS that begin with CUR, each
@@ -16,7 +17,7 @@ _lagrange_run_reply() {
 _lagrange_run() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]:-}
     local before=${COMP_WORDS[COMP_CWORD - 2]:-} word
-    local options='--help --version --domain= --table --trace --'
+    local options='--help --version --domain= --table --trace --x-from= --'
     local domains='rational integer float int64 int32 float32 mod:'
     COMPREPLY=()
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
@@ -31,7 +32,14 @@ _lagrange_run() {
         return 0
         ;;
     esac
-    if [ "$prev" = --domain ] && [ "$cur" = = ]; then
+    if [ "$prev" = --x-from ] || { [ "$prev" = = ] && [ "$before" = --x-from ]; }; then
+        [ "$cur" = = ] && cur=''
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    elif [[ $cur == --x-from=* ]]; then # where = breaks no word
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -P --x-from= -f -- "${cur#--x-from=}")
+    elif [ "$prev" = --domain ] && [ "$cur" = = ]; then
         _lagrange_run_reply '' "$domains" ''
     elif [ "$prev" = --domain ] || { [ "$prev" = = ] && [ "$before" = --domain ]; }; then
         _lagrange_run_reply '' "$domains" "$cur"

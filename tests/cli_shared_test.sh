@@ -52,7 +52,7 @@ check_program() {
 
     # Each option the usage, up to its first empty line, names is one the
     # program takes.
-    for option in $(sed '/^$/q' "$work/help" | grep -o -- '--[a-z]*'); do
+    for option in $(sed '/^$/q' "$work/help" | grep -o -- '--[a-z][a-z-]*'); do
         program "$option" </dev/null >/dev/null 2>"$work/err"
         ! grep -q 'unknown option' "$work/err" || fail "$name --help names $option: $(cat "$work/err")"
     done

@@ -50,7 +50,7 @@ while IFS='|' read -r want cword words; do
 done <<EOF_ROWS
 --domain= (no space)|1|lagrange-run --d
 --table --trace|1|lagrange-run --t
--- --domain= --help --table --trace --version|1|lagrange-run -
+-- --domain= --help --table --trace --version --x-from=|1|lagrange-run -
 $domains|2|lagrange-run --domain =
 int32 int64 integer|3|lagrange-run --domain = in
 float float32|3|lagrange-run --domain = f
@@ -63,11 +63,14 @@ $domains|2|lagrange-run --domain
 |5|lagrange-run --domain = mod : 7
 |1|lagrange-run 
 |2|lagrange-run 3 -1
--- --domain= --help --table --trace --version|2|lagrange-run 3 -
+-- --domain= --help --table --trace --version --x-from=|2|lagrange-run 3 -
 |2|lagrange-run -- --t
 notes.d notes.txt|3|lagrange-run 1 < note
 programs|3|lagrange-run 1 < p
 |2|lagrange-run 1 p
+notes.d notes.txt|3|lagrange-run --x-from = note
+programs|2|lagrange-run --x-from p
+--x-from=notes.d --x-from=notes.txt|1|lagrange-run --x-from=note
 EOF_ROWS
 
 lagrange_script=$source_dir/completion/lagrange.bash
@@ -89,7 +92,7 @@ EOF_ROWS
 help=$("$run" --help)
 listed=$(sed -n '/^Domains:/,/^$/s/^  \([a-z][^ ]*\) .*/\1/p' <<<"$help" | sed 's/^mod:M$/mod:/' | sort | tr '\n' ' ')
 check "$run_script" "${listed% }" 2 lagrange-run --domain =
-usage=$(sed '/^$/q' <<<"$help" | grep -o -- '--[a-z]*=\?' | sort -u | tr '\n' ' ')
+usage=$(sed '/^$/q' <<<"$help" | grep -o -- '--[a-z][a-z-]*=\?' | sort -u | tr '\n' ' ')
 check "$run_script" "-- ${usage% }" 1 lagrange-run -
 
 finish "completion"

@@ -19,6 +19,14 @@ inline std::string at_line(long line, std::string_view message)
     return "line " + std::to_string(line) + ": " + std::string(message);
 }
 
+// Any message about a file named on the command line, as `name` (plain or
+// quoted) shows it. The message may be the system's reason why the file
+// cannot be opened.
+inline std::string in_file(std::string_view name, std::string_view message)
+{
+    return std::string(name) + ": " + std::string(message);
+}
+
 // Mistakes on the command line; `argument` and `option` come quoted.
 inline std::string unknown_option(std::string_view argument)
 {

@@ -1,5 +1,6 @@
-// Numbers as both programs read them: what a decimal digit is, the
-// magnitude of a signed value, and up to seven digits read at once.
+// Numbers as both programs read them: what a decimal digit is, the white
+// space that separates numbers, the magnitude of a signed value, and up to
+// seven digits read at once.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,13 @@ namespace lagrange {
 inline bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The six white-space characters of the C locale, which separate
+// lagrange's numbers and the X of lagrange-run's --x-from.
+inline bool is_space(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Whether `text` is one or more decimal digits and nothing else.

@@ -3,6 +3,7 @@
 // writing a line costs little more than storing its bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -73,16 +74,20 @@ public:
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    // A buffer large enough for a piece of `size` after what is unfinished.
-    // The old buffer stays whole until the new one is had.
+    // A buffer large enough for a piece of `size` after what is unfinished,
+    // and for as much again as is unfinished: a whole piece put a little at
+    // a time, such as a line of 600,000 values, doubles it rather than
+    // growing it by each little, which copied it once per put. The old
+    // buffer stays whole until the new one is had.
     void grow(std::size_t size)
     {
         const std::size_t unfinished = static_cast<std::size_t>(at_ - buffer_.get());
-        auto bigger = std::make_unique_for_overwrite<char[]>(unfinished + size);
+        const std::size_t room = std::max(size, unfinished);
+        auto bigger = std::make_unique_for_overwrite<char[]>(unfinished + room);
         std::memcpy(bigger.get(), buffer_.get(), unfinished);
         buffer_ = std::move(bigger);
         at_ = buffer_.get() + unfinished;
-        limit_ = at_ + size;
+        limit_ = at_ + room;
     }
 
     // Moves what follows the first `finished` bytes to the front.

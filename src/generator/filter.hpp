@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/stream.hpp"
-#include "generator/files.hpp"
+#include "common/files.hpp"
 
 namespace lagrange::generator {
 

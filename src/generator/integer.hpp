@@ -14,12 +14,6 @@
 
 namespace lagrange::generator {
 
-// The six white-space characters of the C locale.
-inline bool is_space(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // The magnitude of a run of digits, fed one digit at a time. It stops
 // growing once past every 32-bit magnitude, so no run, however long, can
 // wrap it back into range.

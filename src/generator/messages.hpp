@@ -29,13 +29,8 @@ inline std::string point_of_case(std::string_view coordinate, std::int64_t point
 
 using lagrange::messages::at_line;
 
-// Any message about a file named on the command line, as `name` (plain or
-// quoted) shows it; those about standard input name none. The message
-// may be the system's reason why the file cannot be opened.
-inline std::string in_file(std::string_view name, std::string_view message)
-{
-    return std::string(name) + ": " + std::string(message);
-}
+// Those about standard input name no file.
+using lagrange::messages::in_file;
 
 // Bad input: `token` is quoted, and `what` names what was expected.
 inline std::string not_an_integer(std::string_view what, std::string_view token)

@@ -74,11 +74,24 @@ std::optional<std::string> read_domain(std::string_view name, Settings& settings
     return messages::unknown_domain(quote(name), domain_names());
 }
 
+// --x-from names one file, never standard input, which holds the
+// programs.
+std::optional<std::string> read_x_from(std::string_view file, Settings& settings)
+{
+    if (file == "-")
+        return std::string(messages::kXFromStandardInput);
+    if (!settings.x_from.empty())
+        return std::string(messages::kXFromTwice);
+    settings.x_from = file;
+    return std::nullopt;
+}
+
 // A flag is one line here: {"--name", &Settings::field}.
 constexpr auto kOptions = std::to_array<Option<Settings>>({
     {"--domain", read_domain},
     {"--table", &Settings::table},
     {"--trace", &Settings::trace},
+    {"--x-from", read_x_from},
 });
 
 bool is_x(std::string_view argument)
@@ -95,7 +108,7 @@ CommandLine parse_command_line(std::span<const std::string_view> args)
     CommandLine line = scan<Settings>(args, kOptions, is_x);
     if (line.request != Request::run)
         return line;
-    if (line.operands.empty()) {
+    if (line.operands.empty() && line.settings.x_from.empty()) {
         line.request = Request::mistake;
         line.mistake = messages::kNoX;
     } else if (line.settings.table && line.settings.trace) {

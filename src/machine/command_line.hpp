@@ -22,6 +22,9 @@ struct Settings {
     std::string_view modulus;
     bool table = false;
     bool trace = false;
+    // The file of --x-from, whose X follow those of the operands; empty
+    // when none is named.
+    std::string_view x_from;
 
     LayoutKind layout() const
     {
@@ -36,7 +39,8 @@ using CommandLine = lagrange::CommandLine<Settings>;
 // "-" and then a digit or a point is an X, and so is "-inf", so that
 // negative values need no "--" before them; so is one that does not start
 // with "-", and "-" alone.
-// No X at all is a mistake.
+// No X and no --x-from is a mistake; a file that holds no X is found so
+// when it is read.
 CommandLine parse_command_line(std::span<const std::string_view> args);
 
 // The options lagrange-run takes, as its usage line names them.

@@ -16,6 +16,7 @@ namespace lagrange::machine::messages {
 inline constexpr std::string_view kToolName = "lagrange-run";
 
 using lagrange::messages::at_line;
+using lagrange::messages::in_file;
 
 // Faults of a program. `instruction` is a mnemonic and `line` quoted; `x`
 // is shown whole as typed: it read as a number on the user's own command
@@ -89,6 +90,9 @@ inline std::string bad_modulus(std::string_view domain)
 }
 
 inline constexpr std::string_view kNoX = "no X given";
+inline constexpr std::string_view kXFromStandardInput =
+    "--x-from cannot read standard input, which holds the programs";
+inline constexpr std::string_view kXFromTwice = "--x-from can be given only once";
 inline constexpr std::string_view kTableOrTrace = "--table and --trace cannot be given together";
 
 inline std::string malformed_x(std::string_view x, std::string_view domain)

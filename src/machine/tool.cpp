@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "common/diagnostics.hpp"
+#include "common/files.hpp"
 #include "common/numbers.hpp"
 #include "common/options.hpp"
 #include "common/output.hpp"
@@ -26,6 +27,7 @@
 #include "machine/out_of_line.hpp"
 #include "machine/rational_domain.hpp"
 #include "machine/trace.hpp"
+#include "machine/x_list.hpp"
 #include "machine/x_text.hpp"
 
 namespace lagrange::machine {
@@ -36,7 +38,7 @@ namespace {
 // is within 80 columns.
 constexpr std::string_view kUsageHead =
     "usage: lagrange-run [--help | --version] [--domain=DOMAIN] [--table | --trace]\n"
-    "                    X... < programs\n"
+    "                    [--x-from=FILE] X... < programs\n"
     "\n"
     "Runs the stack-machine programs that lagrange writes, each once for every\n"
     "X, and writes one line per program: the value it leaves at each X, in the\n"
@@ -62,6 +64,11 @@ constexpr std::string_view kUsageTail =
     "            the stack after a fault at that X); then the program's line;\n"
     "            an empty line between programs\n"
     "--table and --trace cannot be given together.\n"
+    "\n"
+    "  --x-from=FILE  read more X from FILE, after those given as arguments,\n"
+    "                 separated by any white space; a bad one is refused with\n"
+    "                 its line. Then no X need be an argument. FILE cannot be -,\n"
+    "                 as standard input holds the programs.\n"
     "\n"
     "A program that faults is reported on standard error and shows 'error'\n"
     "in place of its value; one that leaves an empty stack shows 'none'.\n"
@@ -129,6 +136,37 @@ std::string refusal(XFault fault, std::string_view domain, std::string_view name
     return message;
 }
 
+// Why X number k of `texts` is no X of the domain `settings` ask for:
+// for a word of --x-from's file, with the file and the line it stands on.
+std::string refusal(const XList& texts, std::size_t k, XFault fault, const Settings& settings)
+{
+    std::string why = refusal(fault, quote_unless_plain(domain_name(settings)), texts.names()[k]);
+    if (const std::optional<long> line = texts.line_of(k))
+        return messages::in_file(quote_if_needed(settings.x_from), messages::at_line(*line, why));
+    return why;
+}
+
+// Takes the words of --x-from's file, if one is named, after the X of the
+// command line. What is wrong, or nothing: a file that cannot be read, or
+// that leaves the run with no X, is a mistake of the command line.
+std::optional<std::string> read_x_file(std::string_view name, XList& texts)
+{
+    if (name.empty())
+        return std::nullopt;
+    const std::string shown = quote_if_needed(name);
+    try {
+        const std::unique_ptr<Source> file = open_file(name);
+        texts.read_words(*file);
+    } catch (const ReadError& failed) {
+        return messages::in_file(shown, failed.what());
+    } catch (const std::system_error& failed) {
+        return messages::in_file(shown, failed.code().message());
+    }
+    if (texts.names().empty())
+        return messages::in_file(shown, messages::kNoX);
+    return std::nullopt;
+}
+
 // Standard output once a write to it has failed: the failure is reported
 // at once, as the first fault, and what follows is dropped, so that the
 // program being read still runs and its faults are still reported after
@@ -161,7 +199,7 @@ private:
 // Arithmetic of the domain, writing what ran in the layout L.
 template <template <class> class L, class Arithmetic>
 int run_programs(Arithmetic domain, const std::vector<typename Arithmetic::Value>& xs,
-                 const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
+                 std::span<const std::string_view> names, Source& in, Sink& out, Sink& err)
 {
     ReportingSink reporting(out, err);
     Output output(reporting);
@@ -169,7 +207,7 @@ int run_programs(Arithmetic domain, const std::vector<typename Arithmetic::Value
     // the other end of a pipe gets each program's value as it ends.
     LineReader lines(in, [&output] { output.flush(); });
     FaultLog log(err);
-    L<Arithmetic> layout{std::span(xs), std::span(names)};
+    L<Arithmetic> layout{std::span(xs), names};
     Framing<Arithmetic, L<Arithmetic>> framing(domain, xs, names, output, log, layout,
                                                reporting.failed());
     try {
@@ -190,7 +228,7 @@ int run_programs(Arithmetic domain, const std::vector<typename Arithmetic::Value
 template <template <class> class L, class Arithmetic>
 [[gnu::cold, gnu::noinline]] int
 run_laid_out(Arithmetic domain, const std::vector<typename Arithmetic::Value>& xs,
-             const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
+             std::span<const std::string_view> names, Source& in, Sink& out, Sink& err)
 {
     using Called = OutOfLine<Arithmetic>;
     return run_programs<L>(Called(std::move(domain)), xs, names, in, out, err);
@@ -199,7 +237,7 @@ run_laid_out(Arithmetic domain, const std::vector<typename Arithmetic::Value>& x
 template <class Arithmetic>
 int run_in_layout(LayoutKind layout, Arithmetic domain,
                   const std::vector<typename Arithmetic::Value>& xs,
-                  const std::vector<std::string_view>& names, Source& in, Sink& out, Sink& err)
+                  std::span<const std::string_view> names, Source& in, Sink& out, Sink& err)
 {
     switch (layout) {
     case LayoutKind::values:
@@ -212,28 +250,23 @@ int run_in_layout(LayoutKind layout, Arithmetic domain,
     return run_programs<ValuesLayout>(std::move(domain), xs, names, in, out, err);
 }
 
-// Runs the programs in `domain`, set up as the command line asks.
+// Runs the programs in `domain` at the X of `texts`, set up as the
+// command line asks.
 template <class Arithmetic>
-int run_in(const CommandLine& line, Arithmetic domain, Source& in, Sink& out, Sink& err)
+int run_in(const CommandLine& line, const XList& texts, Arithmetic domain, Source& in, Sink& out,
+           Sink& err)
 {
-    const std::vector<std::string_view>& names = line.operands;
-    try {
-        std::vector<typename Arithmetic::Value> xs;
-        xs.reserve(names.size());
-        for (std::string_view name : names) {
-            auto x = domain.parse(name);
-            if (!x)
-                return report_usage_error(
-                    err, messages::kToolName,
-                    refusal(x.fault(), quote_unless_plain(domain_name(line.settings)), name));
-            xs.push_back(std::move(*x));
-        }
-        return run_in_layout(line.settings.layout(), std::move(domain), xs, names, in, out, err);
-    } catch (const std::bad_alloc&) {
-        // Memory ran out before anything could be written.
-        complain(err, lagrange::messages::kOutOfMemory);
-        return 1;
+    const std::span<const std::string_view> names = texts.names();
+    std::vector<typename Arithmetic::Value> xs;
+    xs.reserve(names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        auto x = domain.parse(names[k]);
+        if (!x)
+            return report_usage_error(err, messages::kToolName,
+                                      refusal(texts, k, x.fault(), line.settings));
+        xs.push_back(std::move(*x));
     }
+    return run_in_layout(line.settings.layout(), std::move(domain), xs, names, in, out, err);
 }
 
 RationalDomain rational_domain(const Tuning& tuning)
@@ -245,13 +278,36 @@ RationalDomain rational_domain(const Tuning& tuning)
 }
 
 // M below 2^64 in words, and past them in GMP.
-int run_modular(const CommandLine& line, Source& in, Sink& out, Sink& err)
+int run_modular(const CommandLine& line, const XList& texts, Source& in, Sink& out, Sink& err)
 {
     BigInteger modulus;
     mpz_set_str(modulus.get(), std::string(line.settings.modulus).c_str(), 10);
     if (mpz_fits_ulong_p(modulus.get()) != 0)
-        return run_in(line, ModularWordDomain(mpz_get_ui(modulus.get())), in, out, err);
-    return run_in(line, ModularBigDomain(std::move(modulus)), in, out, err);
+        return run_in(line, texts, ModularWordDomain(mpz_get_ui(modulus.get())), in, out, err);
+    return run_in(line, texts, ModularBigDomain(std::move(modulus)), in, out, err);
+}
+
+// Runs the programs in the domain the command line names.
+int run_in_domain(const CommandLine& line, const XList& texts, Source& in, Sink& out, Sink& err,
+                  const Tuning& tuning)
+{
+    switch (line.settings.domain) {
+    case DomainKind::rational:
+        return run_in(line, texts, rational_domain(tuning), in, out, err);
+    case DomainKind::integer:
+        return run_in(line, texts, IntegerDomain(), in, out, err);
+    case DomainKind::floating:
+        return run_in(line, texts, FloatDomain(), in, out, err);
+    case DomainKind::int64:
+        return run_in(line, texts, Int64Domain(), in, out, err);
+    case DomainKind::int32:
+        return run_in(line, texts, Int32Domain(), in, out, err);
+    case DomainKind::float32:
+        return run_in(line, texts, Float32Domain(), in, out, err);
+    case DomainKind::modular:
+        return run_modular(line, texts, in, out, err);
+    }
+    return 2;
 }
 
 } // namespace
@@ -267,24 +323,16 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
     const CommandLine line = parse_command_line(args);
     if (line.request != Request::run)
         return answer(line.request, line.mistake, messages::kToolName, usage(), out, err);
-    const DomainKind domain = line.settings.domain;
-    switch (domain) {
-    case DomainKind::rational:
-        return run_in(line, rational_domain(tuning), in, out, err);
-    case DomainKind::integer:
-        return run_in(line, IntegerDomain(), in, out, err);
-    case DomainKind::floating:
-        return run_in(line, FloatDomain(), in, out, err);
-    case DomainKind::int64:
-        return run_in(line, Int64Domain(), in, out, err);
-    case DomainKind::int32:
-        return run_in(line, Int32Domain(), in, out, err);
-    case DomainKind::float32:
-        return run_in(line, Float32Domain(), in, out, err);
-    case DomainKind::modular:
-        return run_modular(line, in, out, err);
+    try {
+        XList texts(line.operands);
+        if (const std::optional<std::string> mistake = read_x_file(line.settings.x_from, texts))
+            return report_usage_error(err, messages::kToolName, *mistake);
+        return run_in_domain(line, texts, in, out, err, tuning);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out before anything could be written.
+        complain(err, lagrange::messages::kOutOfMemory);
+        return 1;
     }
-    return 2;
 }
 
 } // namespace lagrange::machine

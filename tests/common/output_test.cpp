@@ -59,4 +59,29 @@ TEST(Output, WholeTextLeavesOnlyOnceEnded)
     EXPECT_EQ(sink.text, "done\nhalf" + large + "\nnext");
 }
 
+// A whole piece put a byte at a time grows the buffer by doubling it, so
+// that a line of many values costs time in step with its length: growing
+// by each byte moved all the piece at every put.
+TEST(Output, AWholePiecePutInSmallPartsDoublesTheBuffer)
+{
+    StringSink sink;
+    Output out(sink, 16);
+    out.begin_whole();
+    std::string expected;
+    int buffers = 1;
+    const char* last = out.room(1).data();
+    for (int k = 0; k < 100000; ++k) {
+        const std::string byte(1, static_cast<char>('a' + k % 26));
+        put(out, byte);
+        expected += byte;
+        const char* at = out.room(1).data();
+        buffers += at != last + 1 ? 1 : 0;
+        last = at;
+    }
+    out.end_whole();
+    out.flush();
+    EXPECT_EQ(sink.text, expected);
+    EXPECT_LE(buffers, 16); // 16 bytes doubled 13 times hold 131,072
+}
+
 } // namespace

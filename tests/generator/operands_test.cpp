@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/messages.hpp"
-#include "generator/files.hpp"
+#include "common/files.hpp"
 #include "generator/tool.hpp"
 #include "support/harness.hpp"
 #include "support/memory_ends.hpp"
@@ -57,7 +57,7 @@ class Files {
 public:
     explicit Files(std::map<std::string, File, std::less<>> files) : files_(std::move(files)) {}
 
-    lagrange::generator::Open opener()
+    lagrange::Open opener()
     {
         return [this](std::string_view name) -> std::unique_ptr<lagrange::Source> {
             opened.emplace_back(name);

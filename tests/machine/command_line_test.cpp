@@ -32,6 +32,7 @@ TEST(CommandLine, ReadsTheDomainAndTheXValues)
         DomainKind domain;
         std::vector<std::string_view> xs;
         std::string_view modulus{}; // of mod:M
+        std::string_view x_from{};
     };
     const Row rows[] = {
         {{"4"}, DomainKind::rational, {"4"}},
@@ -50,6 +51,9 @@ TEST(CommandLine, ReadsTheDomainAndTheXValues)
          DomainKind::modular,
          {"3"},
          "0340282366920938463463374607431768211457"},
+        // --x-from needs no X beside it; its file is read by the run.
+        {{"--x-from=xs"}, DomainKind::rational, {}, {}, "xs"},
+        {{"2", "--x-from", "-xs", "-1"}, DomainKind::rational, {"2", "-1"}, {}, "-xs"},
     };
     for (const Row& row : rows) {
         CommandLine line = parse_command_line(row.args);
@@ -57,6 +61,7 @@ TEST(CommandLine, ReadsTheDomainAndTheXValues)
         EXPECT_EQ(line.settings.domain, row.domain);
         EXPECT_EQ(line.operands, row.xs);
         EXPECT_EQ(line.settings.modulus, row.modulus);
+        EXPECT_EQ(line.settings.x_from, row.x_from);
     }
 }
 
@@ -83,6 +88,11 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"--domain=complex", "1"},
          "unknown domain 'complex': rational, integer, float, int64, int32, float32 or mod:M"},
         {{"1", "--domain"}, "option '--domain' needs a value"},
+        {{"1", "--x-from"}, "option '--x-from' needs a value"},
+        {{"--x-from="}, "option '--x-from' needs a value"},
+        {{"--x-from=-"}, "--x-from cannot read standard input, which holds the programs"},
+        {{"--x-from", "-", "1"}, "--x-from cannot read standard input, which holds the programs"},
+        {{"--x-from=a", "--x-from=a"}, "--x-from can be given only once"},
         {{"--domain=", "1"}, "option '--domain' needs a value"},
         {{"--domain", "", "1"}, "option '--domain' needs a value"},
         {{"--domain=float=x", "1"},

@@ -1,5 +1,5 @@
-// The files named on the command line, each opened for reading when its
-// turn comes.
+// Files named on the command line, each opened for reading when its turn
+// comes: lagrange's FILE operands and the file of lagrange-run's --x-from.
 #pragma once
 
 #include <functional>
@@ -8,7 +8,7 @@
 
 #include "common/stream.hpp"
 
-namespace lagrange::generator {
+namespace lagrange {
 
 // Opens the file `name` for reading, as a source that closes it once
 // destroyed, or throws std::system_error with the reason it cannot.
@@ -18,4 +18,4 @@ using Open = std::function<std::unique_ptr<Source>(std::string_view name)>;
 // The real one: open(2), read-only and closed on exec.
 std::unique_ptr<Source> open_file(std::string_view name);
 
-} // namespace lagrange::generator
+} // namespace lagrange

@@ -1,5 +1,5 @@
 // The files named on the command line, opened for real.
-#include "generator/files.hpp"
+#include "common/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(OpenFile, ReadsClosesOnExecAndClosesAfter)
     const int next_free = dup(STDERR_FILENO); // the descriptor open(2) takes next
     close(next_free);
     {
-        const std::unique_ptr<lagrange::Source> file = lagrange::generator::open_file(path);
+        const std::unique_ptr<lagrange::Source> file = lagrange::open_file(path);
         const int flags = fcntl(next_free, F_GETFD);
         ASSERT_GE(flags, 0) << "the file is not on the lowest free descriptor";
         EXPECT_NE(flags & FD_CLOEXEC, 0);
@@ -39,7 +39,7 @@ TEST(OpenFile, ReadsClosesOnExecAndClosesAfter)
     unlink(path.c_str());
 
     try {
-        lagrange::generator::open_file(path);
+        lagrange::open_file(path);
         ADD_FAILURE() << "a file that is gone was opened";
     } catch (const std::system_error& failed) {
         EXPECT_EQ(failed.code().value(), ENOENT);
@@ -51,7 +51,7 @@ TEST(OpenFile, ReadsClosesOnExecAndClosesAfter)
 TEST(OpenFile, ADirectoryOpensButCannotBeRead)
 {
     const std::unique_ptr<lagrange::Source> directory =
-        lagrange::generator::open_file(testing::TempDir());
+        lagrange::open_file(testing::TempDir());
     char bytes[16];
     try {
         static_cast<void>(directory->read(bytes));

@@ -1,4 +1,4 @@
-#include "generator/files.hpp"
+#include "common/files.hpp"
 
 #include <cerrno>
 #include <string>
@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace lagrange::generator {
+namespace lagrange {
 
 namespace {
 
@@ -43,4 +43,4 @@ std::unique_ptr<Source> open_file(std::string_view name)
     return std::make_unique<FileSource>(std::string(name));
 }
 
-} // namespace lagrange::generator
+} // namespace lagrange
