@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "common/stream.hpp"
 #include "common/files.hpp"
+#include "common/stream.hpp"
 
 namespace lagrange::generator {
 

@@ -50,8 +50,7 @@ TEST(OpenFile, ReadsClosesOnExecAndClosesAfter)
 // a failed write: the run goes on with the next operand.
 TEST(OpenFile, ADirectoryOpensButCannotBeRead)
 {
-    const std::unique_ptr<lagrange::Source> directory =
-        lagrange::open_file(testing::TempDir());
+    const std::unique_ptr<lagrange::Source> directory = lagrange::open_file(testing::TempDir());
     char bytes[16];
     try {
         static_cast<void>(directory->read(bytes));

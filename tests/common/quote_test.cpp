@@ -20,8 +20,8 @@ TEST(Quote, EachByteAndLengthAsAMessageShowsIt)
     const std::string longer = shown + "b";
     const struct {
         std::string text;
-        std::string quoted;    // by quote()
-        std::string if_needed; // by quote_if_needed()
+        std::string quoted;         // by quote()
+        std::string if_needed;      // by quote_if_needed()
         std::string unless_plain{}; // by quote_unless_plain(), where not quote()'s
     } rows[] = {
         {"\x1f", "'\\x1f'", "'\\x1f'"}, // the last control byte

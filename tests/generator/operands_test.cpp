@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "common/messages.hpp"
 #include "common/files.hpp"
+#include "common/messages.hpp"
 #include "generator/tool.hpp"
 #include "support/harness.hpp"
 #include "support/memory_ends.hpp"

@@ -129,12 +129,10 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"--domain=integer", "-2.5"},
          "X '-2.5' is not a whole number, as the integer domain needs; --domain=rational takes it"},
         {{"--domain=integer", "2.5x"}, "malformed X '2.5x' for the integer domain"},
-        {{"--domain=float", "infinity"},
-         "malformed X 'infinity' for the float domain"},
+        {{"--domain=float", "infinity"}, "malformed X 'infinity' for the float domain"},
         {{"--domain=float", "1/0"}, "X '1/0' has a zero denominator"},
         {{"--domain=float", "2.5.1"}, "malformed X '2.5.1' for the float domain"},
-        {{"--domain=float32", "infinity"},
-         "malformed X 'infinity' for the float32 domain"},
+        {{"--domain=float32", "infinity"}, "malformed X 'infinity' for the float32 domain"},
         {{"--domain=int64", "inf"}, "malformed X 'inf' for the int64 domain"},
         {{"--domain=int64", "1/2"},
          "X '1/2' is not a whole number, as the int64 domain needs; --domain=rational takes it"},
@@ -157,8 +155,7 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
          "X '3/14' has a denominator that shares a factor with M in the mod:7 domain"},
         {{"--domain=mod:7", "1/0"}, "X '1/0' has a zero denominator"},
         {{even_modulus, "1/2"},
-         "X '1/2' has a denominator that shares a factor with M in the " + long_domain +
-             " domain"},
+         "X '1/2' has a denominator that shares a factor with M in the " + long_domain + " domain"},
         {{odd_modulus, "x"}, "malformed X 'x' for the " + long_domain + " domain"},
         {{widest_plain, "x"}, "malformed X 'x' for the mod:" + nines + " domain"},
         // The hint that programs come on standard input is for a file alone.
@@ -202,8 +199,11 @@ TEST(CommandLine, AFileGivenAsXIsToldWhereProgramsGo)
     const struct {
         std::string x;
         bool hint;
-    } rows[] = {{programs2, true}, {cases_10_in, true}, {programs, true},
-                {missing3, false}, {missing, false}};
+    } rows[] = {{programs2, true},
+                {cases_10_in, true},
+                {programs, true},
+                {missing3, false},
+                {missing, false}};
     for (const auto& row : rows) {
         const auto ran = run_programs("POP\nEND\n\n", {"1", row.x});
         EXPECT_EQ(ran.status, 2) << row.x;

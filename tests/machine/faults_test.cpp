@@ -170,8 +170,7 @@ TEST(Faults, CasesInPlaceOfProgramsGetAHint)
         {"2\n1 3\n2 5\n1\n4 -9\n0\n",
          {"1"},
          "error\n",
-         "line 1: unknown instruction '2'" + hint +
-             "\nline 6: the input ends inside a program\n"},
+         "line 1: unknown instruction '2'" + hint + "\nline 6: the input ends inside a program\n"},
         {"2  1 3  2 5  0",
          {"1"},
          "error\n",

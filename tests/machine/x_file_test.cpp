@@ -119,8 +119,8 @@ TEST(XFromFile, RefusesWhatTheFileCannotGiveWithItsLine)
         {{"--x-from", programs}, programs + ": line 1: malformed X 'DUP' for the rational domain"},
         // A word that names a file is one given where programs belong.
         {{"--x-from", named},
-         named + ": line 1: malformed X " + lagrange::quote(programs) +
-             " for the rational domain" + kStandardInput},
+         named + ": line 1: malformed X " + lagrange::quote(programs) + " for the rational domain" +
+             kStandardInput},
         {{"--x-from", zero}, zero + ": line 1: X '2/0' has a zero denominator"},
         {{"--x-from", odd},
          lagrange::quote_if_needed(odd) + ": line 1: malformed X 'y' for the rational domain"},

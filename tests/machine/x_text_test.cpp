@@ -219,8 +219,7 @@ TEST(XText, DecimalsInEveryForm)
         {"+1", value("1"), value("1"), value("1")},
         {"+.5e+1", value("5"), value("5"), value("5")},
         {"+0", value("0"), value("0"), value("0")},
-        {"+", malformed("+", "rational"), malformed("+", "integer"),
-         malformed("+", "float")},
+        {"+", malformed("+", "rational"), malformed("+", "integer"), malformed("+", "float")},
         {"++1", malformed("++1", "rational"), malformed("++1", "integer"),
          malformed("++1", "float")},
         {"+-1", malformed("+-1", "rational"), malformed("+-1", "integer"),
@@ -242,12 +241,9 @@ TEST(XText, TheFloatDomainReadsItsInfinitiesAndNan)
         return Row{x, malformed(x, "rational"), malformed(x, "integer"), malformed(x, "float")};
     };
     check_rows({
-        {"inf", malformed("inf", "rational"), malformed("inf", "integer"),
-         value("inf")},
-        {"-inf", malformed("-inf", "rational"), malformed("-inf", "integer"),
-         value("-inf")},
-        {"nan", malformed("nan", "rational"), malformed("nan", "integer"),
-         value("nan")},
+        {"inf", malformed("inf", "rational"), malformed("inf", "integer"), value("inf")},
+        {"-inf", malformed("-inf", "rational"), malformed("-inf", "integer"), value("-inf")},
+        {"nan", malformed("nan", "rational"), malformed("nan", "integer"), value("nan")},
         nowhere("+inf"),
         nowhere("-nan"),
         nowhere("Inf"),
@@ -264,8 +260,9 @@ TEST(XText, TheFloatDomainReadsItsInfinitiesAndNan)
 // each X reads as it does without it.
 TEST(XText, EveryDomainTakesALeadingPlus)
 {
-    const std::string domains[] = {"rational", "integer", "float", "int64", "int32", "float32",
-                                   "mod:7", "mod:170141183460469231731687303715884105727"};
+    const std::string domains[] = {
+        "rational", "integer", "float", "int64",
+        "int32",    "float32", "mod:7", "mod:170141183460469231731687303715884105727"};
     const std::string xs[] = {"3", "2147483647", "6/3", "6/-3", "-6/3", "1e3", "2.5", "1/3", "0"};
     for (const std::string& domain : domains) {
         const std::string option = "--domain=" + domain;
