@@ -1,8 +1,9 @@
 // X as written on the command line: an integer (-12, +3), a fraction p/q
 // of integers with q not 0, either of them signed (1/3, 3/-4), or a
-// decimal number (2.5, -0.125, 1e-3), each with an optional sign. The exact domains read it
-// exactly, and so do the fixed-width and modular ones before they take it in; the float domains
-// round it once, and read their own inf, -inf and nan too.
+// decimal number (2.5, -0.125, 1e-3), each with an optional sign. The
+// exact domains read it exactly, and so do the fixed-width and modular ones
+// before they take it in; the float domains round it once, and read their
+// own inf, -inf and nan too.
 #pragma once
 
 #include <string_view>
