@@ -25,7 +25,7 @@ const std::string kStandardInput =
 // Writes `bytes` to the file `name` of `scratch` and gives its path.
 std::string file_of(const Scratch& scratch, const char* name, const std::string& bytes)
 {
-    const std::string path = (scratch / name).string();
+    std::string path = (scratch / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
