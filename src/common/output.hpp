@@ -26,11 +26,8 @@ public:
     // term of a case with very many points.
     std::span<char> room(std::size_t size)
     {
-        if (size > static_cast<std::size_t>(limit_ - at_)) {
-            flush();
-            if (size > static_cast<std::size_t>(limit_ - at_))
-                grow(size);
-        }
+        if (size > static_cast<std::size_t>(limit_ - at_)) [[unlikely]]
+            make_room(size);
         return {at_, limit_};
     }
 
@@ -73,6 +70,15 @@ public:
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // Out of line, so that room() stays small enough to inline wherever a
+    // piece is put.
+    [[gnu::noinline]] void make_room(std::size_t size)
+    {
+        flush();
+        if (size > static_cast<std::size_t>(limit_ - at_))
+            grow(size);
+    }
 
     // A buffer large enough for a piece of `size` after what is unfinished,
     // and for as much again as is unfinished: a whole piece put a little at

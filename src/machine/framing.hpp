@@ -280,14 +280,20 @@ private:
         try {
             put_end(results());
         } catch (const std::bad_alloc&) {
-            out_.drop_whole();
-            machine_.release();
-            replay_.release();
-            fail(line_, std::string(lagrange::messages::kOutOfMemory));
-            std::fill(results_.begin(), results_.end(), Result<Value>{Result<Value>::Kind::error});
-            put_end(results_);
+            end_out_of_memory();
         }
         state_ = State::between;
+    }
+
+    // Memory ran out as the program's end was written: the program faults.
+    [[gnu::cold, gnu::noinline]] void end_out_of_memory()
+    {
+        out_.drop_whole();
+        machine_.release();
+        replay_.release();
+        fail(line_, std::string(lagrange::messages::kOutOfMemory));
+        std::fill(results_.begin(), results_.end(), Result<Value>{Result<Value>::Kind::error});
+        put_end(results_);
     }
 
     void put_end(std::span<const Result<Value>> results)
