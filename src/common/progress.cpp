@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <exception>
 #include <limits>
 #include <system_error>
@@ -44,6 +43,12 @@ std::string count_text(std::uint64_t n)
     return s.digits + std::string(s.prefix);
 }
 
+// A count of things: "1 program", "0 programs", "1.23k programs".
+std::string count_of(std::uint64_t n, std::string_view thing)
+{
+    return count_text(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
 // Bytes: "999 B", "1.23 kB", "45.6 MB".
 std::string bytes_text(std::uint64_t n)
 {
@@ -83,7 +88,11 @@ std::uint64_t per_cent(std::uint64_t part, std::uint64_t whole)
 std::uint64_t seconds_left(double elapsed, std::uint64_t read, std::uint64_t size)
 {
     const double left = elapsed * static_cast<double>(size - read) / static_cast<double>(read);
-    return whole_count(std::ceil(left));
+    // Rounded up by hand: std::ceil would link the math library into
+    // lagrange, whose loading every run pays for.
+    const std::uint64_t whole = whole_count(left);
+    const bool part_left = static_cast<double>(whole) < left;
+    return part_left && whole < std::numeric_limits<std::uint64_t>::max() ? whole + 1 : whole;
 }
 
 // The share of the input read and the time left: ", 45%, 0:15 left". Once
@@ -105,19 +114,23 @@ constexpr std::string_view kSpaces =
 
 } // namespace
 
+// What runs a few times a second at most, or once, is cold: kept out of
+// the optimizer's weighing of the tools' hot paths.
+
 std::chrono::nanoseconds steady_time()
 {
     return std::chrono::steady_clock::now().time_since_epoch();
 }
 
-std::string progress_text(const Tally& tally, const Units& units, std::chrono::nanoseconds elapsed,
-                          std::optional<std::uint64_t> size)
+[[gnu::cold]] std::string progress_text(const Tally& tally, const Units& units,
+                                        std::chrono::nanoseconds elapsed,
+                                        std::optional<std::uint64_t> size)
 {
     const double seconds = std::chrono::duration<double>(elapsed).count();
     const double rate = seconds > 0 ? static_cast<double>(tally.lines) / seconds : 0;
-    std::string text = count_text(tally.done) + " " + std::string(units.done) + ", " +
-                       count_text(tally.lines) + " lines at " + count_text(whole_count(rate)) +
-                       "/s, " + bytes_text(tally.read) + " in";
+    std::string text = count_of(tally.done, units.done) + ", " + count_of(tally.lines, "line") +
+                       " at " + count_text(whole_count(rate)) + "/s, " + bytes_text(tally.read) +
+                       " in";
     if (units.shows_written)
         text += ", " + bytes_text(tally.written) + " out";
     text += ", " + time_text(whole_count(seconds));
@@ -126,13 +139,14 @@ std::string progress_text(const Tally& tally, const Units& units, std::chrono::n
     return text;
 }
 
-Progress::Progress(Sink& err, Units units, Clock clock, std::optional<std::uint64_t> size)
+[[gnu::cold]] Progress::Progress(Sink& err, Units units, Clock clock,
+                                 std::optional<std::uint64_t> size)
     : err_(err), units_(units), clock_(std::move(clock)), size_(size), start_(clock_()),
       drawn_(start_)
 {
 }
 
-Progress::~Progress()
+[[gnu::cold]] Progress::~Progress()
 {
     clear();
 }
@@ -156,7 +170,7 @@ void Progress::tick() noexcept
 }
 
 // The line over the one shown, with spaces where the new one is shorter.
-void Progress::draw()
+[[gnu::cold]] void Progress::draw()
 {
     const std::string text = progress_text(tally_, units_, drawn_ - start_, size_);
     std::string line = "\r" + text;
@@ -165,7 +179,7 @@ void Progress::draw()
     shown_ = text.size();
 }
 
-void Progress::clear() noexcept
+[[gnu::cold]] void Progress::clear() noexcept
 {
     if (shown_ == 0)
         return;
@@ -183,13 +197,30 @@ void Progress::clear() noexcept
     shown_ = 0;
 }
 
-CountedSource::CountedSource(Source& source, Progress& progress, Lines lines)
-    : source_(source), progress_(progress), lines_(lines)
+void ProgramLines::count(std::string_view bytes, Tally& tally)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+        const std::string_view piece = bytes.substr(at, end - at);
+        if (!piece.empty())
+            held_ = held_ == Held::nothing && piece == "\r" ? Held::carriage_return : Held::text;
+        if (end == bytes.size())
+            return;
+        ++tally.lines;
+        if (held_ != Held::text)
+            ++tally.done;
+        held_ = Held::nothing;
+        at = end + 1;
+    }
+}
+
+CountedSource::CountedSource(Source& source, Progress& progress, Counts counts)
+    : source_(source), progress_(progress), counts_(counts)
 {
 }
 
-CountedSource::CountedSource(std::unique_ptr<Source> source, Progress& progress, Lines lines)
-    : held_(std::move(source)), source_(*held_), progress_(progress), lines_(lines)
+CountedSource::CountedSource(std::unique_ptr<Source> source, Progress& progress, Counts counts)
+    : held_(std::move(source)), source_(*held_), progress_(progress), counts_(counts)
 {
 }
 
@@ -198,14 +229,14 @@ std::size_t CountedSource::read(std::span<char> into)
     const std::size_t got = source_.read(into);
     Tally& tally = progress_.tally();
     tally.read += got;
-    if (lines_ == Lines::counted)
-        tally.lines += static_cast<std::uint64_t>(std::count(into.data(), into.data() + got, '\n'));
+    if (counts_ == Counts::programs)
+        program_lines_.count(std::string_view(into.data(), got), tally);
     progress_.tick();
     return got;
 }
 
-CountedSink::CountedSink(Sink& sink, Progress& progress, Lines lines)
-    : sink_(sink), progress_(progress), lines_(lines)
+CountedSink::CountedSink(Sink& sink, Progress& progress, Counts counts)
+    : sink_(sink), progress_(progress), counts_(counts)
 {
 }
 
@@ -214,12 +245,12 @@ void CountedSink::write(std::string_view bytes)
     sink_.write(bytes);
     Tally& tally = progress_.tally();
     tally.written += bytes.size();
-    if (lines_ == Lines::counted)
-        tally.lines += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    if (counts_ == Counts::programs)
+        program_lines_.count(bytes, tally);
     progress_.tick();
 }
 
-void MessageSink::write(std::string_view bytes)
+[[gnu::cold]] void MessageSink::write(std::string_view bytes)
 {
     progress_.clear();
     err_.write(bytes);

@@ -33,16 +33,16 @@ std::chrono::nanoseconds steady_time();
 
 // What a run has done so far.
 struct Tally {
-    std::uint64_t done = 0;    // cases written, or programs run
-    std::uint64_t lines = 0;   // those the tool counts: written, or read
+    std::uint64_t done = 0;    // programs that passed: cases written, or programs read
+    std::uint64_t lines = 0;   // of the programs: written, or read
     std::uint64_t read = 0;    // bytes
     std::uint64_t written = 0; // bytes
 };
 
-// What a tool calls the things it counts, and whether it shows the bytes
-// it writes.
+// What a tool calls one of the things it counts, and whether it shows the
+// bytes it writes.
 struct Units {
-    std::string_view done; // "cases", "programs"
+    std::string_view done; // "case", "program"
     bool shows_written = false;
 };
 
@@ -93,18 +93,36 @@ private:
     bool refused_ = false;           // standard error failed: no line is drawn again
 };
 
-// Whether a counted end counts the lines of the bytes that pass it.
-enum class Lines : bool { uncounted, counted };
+// What a counted end counts: the bytes alone, or, of a stream of programs,
+// also its lines and the programs they end.
+enum class Counts : bool { bytes, programs };
 
-// Input read under the progress line: its bytes, and its lines where asked,
-// are counted after each read, which is a tick.
+// The lines of a stream of programs and the programs they end, counted a
+// block at a time, so that no program's path pays for it: each separator
+// (an empty line, or a lone carriage return, as the machine frames a CRLF
+// stream) ends one program. The line at a block's end goes on in the next.
+class ProgramLines {
+public:
+    void count(std::string_view bytes, Tally& tally);
+
+private:
+    // What the line read so far holds: nothing, a carriage return alone,
+    // or more.
+    enum class Held : unsigned char { nothing, carriage_return, text };
+    Held held_ = Held::nothing;
+};
+
+// Input read under the progress line: its bytes, and, of programs, its
+// lines and programs, are counted after each read, which is a tick.
 class CountedSource final : public Source {
 public:
-    CountedSource(Source& source, Progress& progress, Lines lines);
+    CountedSource(Source& source, Progress& progress, Counts counts);
     // The same over a source it holds, such as a file it closes when done.
-    CountedSource(std::unique_ptr<Source> source, Progress& progress, Lines lines);
+    CountedSource(std::unique_ptr<Source> source, Progress& progress, Counts counts);
 
     std::size_t read(std::span<char> into) override;
+    // Bytes given back stay counted: they were read, and the share read
+    // stops at all of it.
     void give_back(std::size_t bytes) override { source_.give_back(bytes); }
     std::optional<std::uint64_t> remaining() const override { return source_.remaining(); }
 
@@ -112,20 +130,22 @@ private:
     std::unique_ptr<Source> held_;
     Source& source_;
     Progress& progress_;
-    Lines lines_;
+    Counts counts_;
+    ProgramLines program_lines_;
 };
 
-// Output written under the progress line: its bytes, and its lines where
-// asked, are counted after each write, which is a tick.
+// Output written under the progress line: its bytes, and, of programs,
+// its lines and programs, are counted after each write, which is a tick.
 class CountedSink final : public Sink {
 public:
-    CountedSink(Sink& sink, Progress& progress, Lines lines);
+    CountedSink(Sink& sink, Progress& progress, Counts counts);
     void write(std::string_view bytes) override;
 
 private:
     Sink& sink_;
     Progress& progress_;
-    Lines lines_;
+    Counts counts_;
+    ProgramLines program_lines_;
 };
 
 // Standard error under the progress line: the line is taken off before a

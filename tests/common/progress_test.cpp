@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using lagrange::CountedSink;
 using lagrange::CountedSource;
-using lagrange::Lines;
+using lagrange::Counts;
 using lagrange::MessageSink;
 using lagrange::Progress;
 using lagrange::progress_text;
@@ -32,8 +32,8 @@ using lagrange::testing::MemorySource;
 using lagrange::testing::screen;
 using lagrange::testing::StringSink;
 
-const Units kPrograms{"programs", false};
-const Units kCases{"cases", true};
+const Units kPrograms{"program", false};
+const Units kCases{"case", true};
 
 // A clock the test moves by hand.
 struct HandClock {
@@ -74,10 +74,21 @@ TEST(ProgressText, ShowsEachFigureInShort)
          2,
          "10.0k programs, 18.4E lines at 18.4E/s, 1 B in, "
          "0:01, 50%, 0:01 left"},
+        // The time left rounded up, and held at the most a count holds.
+        {{1, 3, 3, 0},
+         kPrograms,
+         1s,
+         10,
+         "1 program, 3 lines at 3/s, 3 B in, 0:01, 30%, 0:03 left"},
+        {{1, 3, 1, 0},
+         kPrograms,
+         1s,
+         kMost,
+         "1 program, 3 lines at 3/s, 1 B in, 0:01, 0%, 5124095576030431:00:15 left"},
         // Nothing read yet, no time left; all read, none shown, as the
         // last of the input may still be at work; a size of 0 is no size.
         {{0, 0, 0, 0}, kPrograms, 1s, 10, "0 programs, 0 lines at 0/s, 0 B in, 0:01, 0%"},
-        {{7, 70, 10, 0}, kPrograms, 60s, 10, "7 programs, 70 lines at 1/s, 10 B in, 1:00, 100%"},
+        {{1, 1, 10, 0}, kPrograms, 60s, 10, "1 program, 1 line at 0/s, 10 B in, 1:00, 100%"},
         {{7, 70, 12, 0}, kPrograms, 61s, 10, "7 programs, 70 lines at 1/s, 12 B in, 1:01, 100%"},
         {{7, 70, 12, 0}, kPrograms, 61s, 0, "7 programs, 70 lines at 1/s, 12 B in, 1:01"},
     };
@@ -214,9 +225,9 @@ TEST(Progress, CountedEndsCountWhatPassesAndTick)
     StringSink err;
     Progress progress(err, kCases, hand.clock(), std::nullopt);
     MemorySource input("1 0 7\n2 1 2\n3 4 0\n", 7);
-    CountedSource in(input, progress, Lines::uncounted);
+    CountedSource in(input, progress, Counts::bytes);
     StringSink output;
-    CountedSink out(output, progress, Lines::counted);
+    CountedSink out(output, progress, Counts::programs);
     char bytes[64];
     hand.now = 1s;
     EXPECT_EQ(in.read(bytes), 7u);
@@ -227,18 +238,52 @@ TEST(Progress, CountedEndsCountWhatPassesAndTick)
     EXPECT_EQ(output.text, "POP\nNUM 7\nEND\n\n");
     EXPECT_EQ(progress.tally().written, 15u);
     EXPECT_EQ(progress.tally().lines, 4u);
+    EXPECT_EQ(progress.tally().done, 1u);
     hand.now = 2s;
     out.write("x");
-    EXPECT_EQ(screen(err.text), "0 cases, 4 lines at 2/s, 7 B in, 16 B out, 0:02");
+    EXPECT_EQ(screen(err.text), "1 case, 4 lines at 2/s, 7 B in, 16 B out, 0:02");
 
     CountedSource held(
         std::make_unique<MemorySource>("a\nb\n\nc", 64, MemorySource::Kind::regular_file), progress,
-        Lines::counted);
+        Counts::programs);
     EXPECT_EQ(held.remaining(), 6u);
     EXPECT_EQ(held.read(bytes), 6u);
     EXPECT_EQ(progress.tally().lines, 7u);
+    EXPECT_EQ(progress.tally().done, 2u);
     EXPECT_EQ(held.remaining(), 0u);
     EXPECT_EQ(in.remaining(), std::nullopt);
+}
+
+// A stream of programs counts a line at each line feed and a program at
+// each separator, an empty line or a carriage return alone, as the machine
+// frames them, wherever the blocks cut it: "\r" or "\r\r" at a block's end
+// is kept for the next.
+TEST(ProgramLines, CountsEachSeparatorWhereverTheBlocksCut)
+{
+    const struct {
+        std::string_view stream;
+        std::uint64_t lines;
+        std::uint64_t programs;
+    } rows[] = {
+        {"POP\nNUM 7\nEND\n\nPOP\nEND\n\n", 7, 2},
+        {"\n\n", 2, 2},                   // empty programs, each its own
+        {"END\r\n\r\nPOP\r\n\r\n", 4, 2}, // CRLF
+        {"\r\r\n \n\rx\nx\r\n", 4, 0},    // no separator
+        {"END\n\nPOP", 2, 1},             // the last line has no line feed yet
+    };
+    for (const auto& row : rows) {
+        for (std::size_t cut = 0; cut <= row.stream.size(); ++cut) {
+            for (std::size_t second = cut; second <= row.stream.size(); ++second) {
+                lagrange::ProgramLines lines;
+                Tally tally;
+                lines.count(row.stream.substr(0, cut), tally);
+                lines.count(row.stream.substr(cut, second - cut), tally);
+                lines.count(row.stream.substr(second), tally);
+                EXPECT_EQ(tally.lines, row.lines) << row.stream << " " << cut << " " << second;
+                EXPECT_EQ(tally.done, row.programs) << row.stream << " " << cut << " " << second;
+            }
+        }
+    }
 }
 
 } // namespace
