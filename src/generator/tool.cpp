@@ -100,11 +100,6 @@ public:
           })
     {
     }
-    Watched(const Watched&) = delete;
-    Watched& operator=(const Watched&) = delete;
-    Watched(Watched&&) = delete;
-    Watched& operator=(Watched&&) = delete;
-    ~Watched() = default;
 
     Source& in() { return in_; }
     const Open& open() const { return open_; }

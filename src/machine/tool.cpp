@@ -328,11 +328,6 @@ public:
           in_(in, progress_, Counts::programs), err_(err, progress_)
     {
     }
-    Watched(const Watched&) = delete;
-    Watched& operator=(const Watched&) = delete;
-    Watched(Watched&&) = delete;
-    Watched& operator=(Watched&&) = delete;
-    ~Watched() = default;
 
     Source& in() { return in_; }
     Sink& err() { return err_; }

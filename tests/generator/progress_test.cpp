@@ -28,23 +28,8 @@ namespace {
 using namespace std::chrono_literals;
 using lagrange::testing::MemorySource;
 using lagrange::testing::screen;
+using lagrange::testing::SteppingClock;
 using lagrange::testing::StringSink;
-
-// A clock that moves on by `step` each time it is read, and counts the
-// readings.
-struct SteppingClock {
-    std::chrono::nanoseconds step = 100ms;
-    std::chrono::nanoseconds now{0};
-    int readings = 0;
-
-    lagrange::Clock clock()
-    {
-        return [this] {
-            ++readings;
-            return now += step;
-        };
-    }
-};
 
 // Files served from memory, a few bytes a read; any other name is not
 // there.

@@ -4,7 +4,6 @@
 // tenth of a second at each reading.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,26 +20,10 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using lagrange::testing::MemorySource;
 using lagrange::testing::screen;
+using lagrange::testing::SteppingClock;
 using lagrange::testing::StringSink;
-
-// A clock that moves on by `step` each time it is read, and counts the
-// readings.
-struct SteppingClock {
-    std::chrono::nanoseconds step = 100ms;
-    std::chrono::nanoseconds now{0};
-    int readings = 0;
-
-    lagrange::Clock clock()
-    {
-        return [this] {
-            ++readings;
-            return now += step;
-        };
-    }
-};
 
 // Serves its bytes, then fails as a disk can.
 class FailingAfter final : public lagrange::Source {

@@ -1,12 +1,15 @@
 // What a terminal shows of the bytes written to it, for the tests of the
 // progress line: it must leave nothing behind, and no message may share a
-// line with it.
+// line with it. And a clock for those tests, that moves by hand.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/progress.hpp"
 
 namespace lagrange::testing {
 
@@ -38,5 +41,21 @@ inline std::string screen(std::string_view bytes)
     }
     return shown;
 }
+
+// A clock that moves on by `step` each time it is read, and counts the
+// readings.
+struct SteppingClock {
+    std::chrono::nanoseconds step = std::chrono::milliseconds(100);
+    std::chrono::nanoseconds now{0};
+    int readings = 0;
+
+    Clock clock()
+    {
+        return [this] {
+            ++readings;
+            return now += step;
+        };
+    }
+};
 
 } // namespace lagrange::testing
