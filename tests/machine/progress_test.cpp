@@ -96,7 +96,7 @@ TEST(Progress, ChangesNothingButStandardErrorWhileItRuns)
             EXPECT_EQ(unread.readings, 0);
             EXPECT_EQ(plain.err.find('\r'), std::string::npos);
 
-            args.push_back("--progress");
+            args.emplace_back("--progress");
             SteppingClock clock;
             const Ran shown = run(row.input, args, 5, row.fails, clock);
             const std::string what = std::string(row.input.substr(0, 20)) + " " +
