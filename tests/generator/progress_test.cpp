@@ -49,7 +49,10 @@ struct Ran {
     std::string err;
 };
 
-Ran run(std::string_view input, std::vector<std::string_view> args, lagrange::Sink* failing,
+// Output that fails is a disk that fills up after two writes.
+enum class Output : bool { taken, fails };
+
+Ran run(std::string_view input, std::vector<std::string_view> args, Output output,
         SteppingClock& clock)
 {
     static const std::map<std::string, std::string, std::less<>> kFiles = {
@@ -58,18 +61,21 @@ Ran run(std::string_view input, std::vector<std::string_view> args, lagrange::Si
     };
     MemorySource in(input, 5);
     StringSink out;
+    lagrange::testing::FullDiskSink filling(2);
+    lagrange::Sink& sink = output == Output::fails ? static_cast<lagrange::Sink&>(filling) : out;
     StringSink err;
-    const int status = lagrange::generator::tool(args, in, failing != nullptr ? *failing : out, err,
-                                                 files_in_memory(kFiles), clock.clock());
-    return {status, out.text, err.text};
+    const int status =
+        lagrange::generator::tool(args, in, sink, err, files_in_memory(kFiles), clock.clock());
+    return {status, output == Output::fails ? filling.text : out.text, err.text};
 }
 
 // With --progress, standard output and the status are those of the run
 // without it, and standard error, as a terminal shows it once the line is
 // taken off, holds the same messages, each on its own line, however the
 // run ends: cleanly, with a warning, with bad input, a file that is not
-// there, or output that fails. Without it, the clock is never read and
-// standard error holds the messages alone.
+// there, or output that fails once the line was drawn; the line is drawn
+// in each. Without it, the clock is never read and standard error holds
+// the messages alone.
 TEST(Progress, ChangesNothingButStandardErrorWhileItRuns)
 {
     std::string many;
@@ -77,36 +83,32 @@ TEST(Progress, ChangesNothingButStandardErrorWhileItRuns)
         many += "2 0 " + std::to_string(k) + "  1 " + std::to_string(2 * k) + "\n";
     many += "0\n";
     const std::string repeats = many.substr(0, 40) + "\n2 5 1 5 2\n" + many.substr(40);
-    lagrange::testing::FullDiskSink full;
     const struct {
         std::string input;
         std::vector<std::string_view> args;
-        lagrange::Sink* failing;
-        bool draws; // a line at least once, so that there is one to take off
+        Output output;
     } rows[] = {
-        {many, {}, nullptr, true},
-        {repeats, {}, nullptr, true},
-        {many, {"one", "missing", "-", "bad", "one"}, nullptr, true},
-        {many + "x", {"-", "one"}, nullptr, true},
-        {many, {}, &full, false},
+        {many, {}, Output::taken},
+        {repeats, {}, Output::taken},
+        {many, {"one", "missing", "-", "bad", "one"}, Output::taken},
+        {many + "x", {"-", "one"}, Output::taken},
+        {many, {}, Output::fails},
     };
     for (const auto& row : rows) {
         SteppingClock unread;
-        const Ran plain = run(row.input, row.args, row.failing, unread);
+        const Ran plain = run(row.input, row.args, row.output, unread);
         EXPECT_EQ(unread.readings, 0);
         EXPECT_EQ(plain.err.find('\r'), std::string::npos);
 
         std::vector<std::string_view> args = row.args;
         args.insert(args.begin(), "--progress");
         SteppingClock clock;
-        const Ran shown = run(row.input, args, row.failing, clock);
+        const Ran shown = run(row.input, args, row.output, clock);
         const std::string what = row.input.substr(0, 20) + " " + std::to_string(row.args.size());
         EXPECT_EQ(shown.status, plain.status) << what;
         EXPECT_TRUE(shown.out == plain.out) << what;
         EXPECT_EQ(screen(shown.err), plain.err) << what;
-        if (row.draws) {
-            EXPECT_NE(shown.err.find(" lines at "), std::string::npos) << what;
-        }
+        EXPECT_NE(shown.err.find(" lines at "), std::string::npos) << what; // drawn
     }
 }
 

@@ -55,18 +55,18 @@ Ran run(std::string_view input, std::vector<std::string_view> args, std::size_t 
     FailingAfter failing(input, chunk);
     lagrange::Source& in = fails == Fails::input ? static_cast<lagrange::Source&>(failing) : memory;
     StringSink out;
-    lagrange::testing::FullDiskSink full;
-    lagrange::Sink& sink = fails == Fails::output ? static_cast<lagrange::Sink&>(full) : out;
+    lagrange::testing::FullDiskSink filling(2); // fails once the line was drawn
+    lagrange::Sink& sink = fails == Fails::output ? static_cast<lagrange::Sink&>(filling) : out;
     StringSink err;
     const int status = lagrange::machine::tool(args, in, sink, err, {}, clock.clock());
-    return {status, out.text, err.text};
+    return {status, fails == Fails::output ? filling.text : out.text, err.text};
 }
 
 // With --progress, standard output and the status are those of the run
 // without it, in every layout, and standard error, as a terminal shows it
 // once the line is taken off, holds the same messages, each on its own
 // line, however the run ends: cleanly, with faults, with input or output
-// that fails, or with a bad X. Without it, the clock is never read and
+// that fails once the line was drawn, or with a bad X. Without it, the clock is never read and
 // standard error holds the messages alone.
 TEST(Progress, ChangesNothingButStandardErrorWhileItRuns)
 {
@@ -84,7 +84,7 @@ TEST(Progress, ChangesNothingButStandardErrorWhileItRuns)
         {faulty, {"0", "1/2"}, Fails::nothing, true},
         {faulty, {"--domain=integer", "0", "-7"}, Fails::nothing, true},
         {many, {"3"}, Fails::input, true},
-        {faulty, {"3"}, Fails::output, false},
+        {faulty, {"3"}, Fails::output, true},
         {many, {"1", "x"}, Fails::nothing, false},
     };
     for (const auto& row : rows) {
