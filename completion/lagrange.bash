@@ -8,7 +8,7 @@ _lagrange() {
         [ "$word" = -- ] && options=false # every argument after it is a file
     done
     if $options && [[ $cur == --* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '--help --version --' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W '--help --version --progress --' -- "$cur")
     else
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")

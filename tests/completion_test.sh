@@ -4,10 +4,12 @@
 # into, offers what that place of the line takes: the options, the domains
 # after --domain= or --domain, files where lagrange reads them or after a
 # redirection, and nothing for an X. The option and domain lists are those
-# that --help prints.
+# that --help prints: lagrange-run's domains and options, lagrange's
+# options.
 set -u
 source_dir=$1
 run=$2
+generator=$3
 source "$source_dir/tests/support/cli_helpers.sh"
 
 # offers SCRIPT CWORD WORD...: what the completion of SCRIPT offers with the
@@ -50,7 +52,8 @@ while IFS='|' read -r want cword words; do
 done <<EOF_ROWS
 --domain= (no space)|1|lagrange-run --d
 --table --trace|1|lagrange-run --t
--- --domain= --help --table --trace --version --x-from=|1|lagrange-run -
+--progress|1|lagrange-run --p
+-- --domain= --help --progress --table --trace --version --x-from=|1|lagrange-run -
 $domains|2|lagrange-run --domain =
 int32 int64 integer|3|lagrange-run --domain = in
 float float32|3|lagrange-run --domain = f
@@ -63,7 +66,7 @@ $domains|2|lagrange-run --domain
 |5|lagrange-run --domain = mod : 7
 |1|lagrange-run 
 |2|lagrange-run 3 -1
--- --domain= --help --table --trace --version --x-from=|2|lagrange-run 3 -
+-- --domain= --help --progress --table --trace --version --x-from=|2|lagrange-run 3 -
 |2|lagrange-run -- --t
 notes.d notes.txt|3|lagrange-run 1 < note
 programs|3|lagrange-run 1 < p
@@ -80,7 +83,8 @@ while IFS='|' read -r want cword words; do
     check "$lagrange_script" "$want" "$cword" "${split[@]}"
 done <<'EOF_ROWS'
 --help|1|lagrange --h
--- --help --version|1|lagrange --
+-- --help --progress --version|1|lagrange --
+--progress|1|lagrange --p
 notes.d notes.txt|1|lagrange note
 notes.d notes.txt|2|lagrange - no
 --help|2|lagrange -- --h
@@ -94,5 +98,8 @@ listed=$(sed -n '/^Domains:/,/^$/s/^  \([a-z][^ ]*\) .*/\1/p' <<<"$help" | sed '
 check "$run_script" "${listed% }" 2 lagrange-run --domain =
 usage=$(sed '/^$/q' <<<"$help" | grep -o -- '--[a-z][a-z-]*=\?' | sort -u | tr '\n' ' ')
 check "$run_script" "-- ${usage% }" 1 lagrange-run -
+# And lagrange's: the options of its usage line.
+usage=$("$generator" --help | sed '/^$/q' | grep -o -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
+check "$lagrange_script" "-- ${usage% }" 1 lagrange --
 
 finish "completion"

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lagrange {
@@ -28,6 +29,7 @@ public:
     ~FileSource() override { static_cast<void>(::close(fd_)); }
 
     std::size_t read(std::span<char> into) override { return source_.read(into); }
+    std::optional<std::uint64_t> remaining() const override { return source_.remaining(); }
 
 private:
     int fd_;
@@ -41,6 +43,16 @@ private:
 std::unique_ptr<Source> open_file(std::string_view name)
 {
     return std::make_unique<FileSource>(std::string(name));
+}
+
+std::optional<std::uint64_t> file_size(std::string_view name)
+{
+    struct stat status {};
+    if (stat(std::string(name).c_str(), &status) != 0)
+        return 0;
+    if (!S_ISREG(status.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
 } // namespace lagrange

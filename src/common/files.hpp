@@ -2,8 +2,10 @@
 // comes: lagrange's FILE operands and the file of lagrange-run's --x-from.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "common/stream.hpp"
@@ -17,5 +19,10 @@ using Open = std::function<std::unique_ptr<Source>(std::string_view name)>;
 
 // The real one: open(2), read-only and closed on exec.
 std::unique_ptr<Source> open_file(std::string_view name);
+
+// The bytes of the file `name`, for a progress line's share: its size
+// where it is a regular file, 0 where it cannot be looked at (opening it
+// will say why), and nothing where it is something else, such as a pipe.
+std::optional<std::uint64_t> file_size(std::string_view name);
 
 } // namespace lagrange

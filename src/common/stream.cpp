@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/messages.hpp"
@@ -44,6 +45,17 @@ void FdSource::give_back(std::size_t bytes)
 {
     if (bytes != 0)
         static_cast<void>(lseek(fd_, -static_cast<off_t>(bytes), SEEK_CUR));
+}
+
+std::optional<std::uint64_t> FdSource::remaining() const
+{
+    struct stat status {};
+    if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const off_t at = lseek(fd_, 0, SEEK_CUR);
+    if (at < 0 || at > status.st_size)
+        return 0;
+    return static_cast<std::uint64_t>(status.st_size - at);
 }
 
 void FdSink::write(std::string_view bytes)

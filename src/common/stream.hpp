@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -31,6 +33,10 @@ public:
     // Hands back the last `bytes` bytes read, unused, where the source can
     // take them back; elsewhere they are simply dropped.
     virtual void give_back(std::size_t bytes) { static_cast<void>(bytes); }
+
+    // The bytes left to read, where the source can tell: from where a
+    // regular file stands to its end. Nothing for a pipe or a terminal.
+    virtual std::optional<std::uint64_t> remaining() const { return std::nullopt; }
 };
 
 // write() takes all of `bytes`, or throws std::system_error.
@@ -50,6 +56,8 @@ public:
     // A file that can seek is left just past the bytes used, so that its
     // next reader gets the rest; a pipe cannot take anything back.
     void give_back(std::size_t bytes) override;
+
+    std::optional<std::uint64_t> remaining() const override;
 
 private:
     int fd_;

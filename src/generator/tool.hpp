@@ -6,17 +6,33 @@
 #include <string_view>
 
 #include "common/files.hpp"
+#include "common/options.hpp"
+#include "common/progress.hpp"
 #include "common/stream.hpp"
 
 namespace lagrange::generator {
 
-// Handles the command line `args` (without the program's name): --help
-// and --version, lagrange's only options, then the operands, each a FILE
-// opened by `open` or "-" for `in`, or `in` alone when there is none; these
-// are filtered to `out`, with diagnostics on `err`. Returns the exit status: that of the filter, or
-// 0 for --help and --version, or 2 for an option it does not know.
+// What the options of lagrange set.
+struct Settings {
+    bool progress = false; // --progress: a progress line on standard error
+};
+
+// Handles the command line `args` (without the program's name): --help,
+// --version and --progress, lagrange's only options, then the operands,
+// each a FILE opened by `open` or "-" for `in`, or `in` alone when there
+// is none; these are filtered to `out`, with diagnostics on `err`. Returns
+// the exit status: that of the filter, or 0 for --help and --version, or 2
+// for an option it does not know.
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,
          const Open& open);
+
+// The same with the clock the progress line reads, which the tests move
+// by hand.
+int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err, const Open& open,
+         const Clock& clock);
+
+// The options lagrange takes, as its usage line names them.
+std::span<const Option<Settings>> options();
 
 // The same, with the files opened by open(2).
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err);

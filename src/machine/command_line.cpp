@@ -91,6 +91,7 @@ constexpr auto kOptions = std::to_array<Option<Settings>>({
     {"--domain", read_domain},
     {"--table", &Settings::table},
     {"--trace", &Settings::trace},
+    {"--progress", &Settings::progress},
     {"--x-from", read_x_from},
 });
 

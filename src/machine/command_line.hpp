@@ -22,6 +22,7 @@ struct Settings {
     std::string_view modulus;
     bool table = false;
     bool trace = false;
+    bool progress = false; // --progress: a progress line on standard error
     // The file of --x-from, whose X follow those of the operands; empty
     // when none is named.
     std::string_view x_from;

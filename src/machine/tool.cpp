@@ -13,6 +13,7 @@
 #include "common/numbers.hpp"
 #include "common/options.hpp"
 #include "common/output.hpp"
+#include "common/progress.hpp"
 #include "common/quote.hpp"
 #include "machine/command_line.hpp"
 #include "machine/faults.hpp"
@@ -38,7 +39,7 @@ namespace {
 // is within 80 columns.
 constexpr std::string_view kUsageHead =
     "usage: lagrange-run [--help | --version] [--domain=DOMAIN] [--table | --trace]\n"
-    "                    [--x-from=FILE] X... < programs\n"
+    "                    [--progress] [--x-from=FILE] X... < programs\n"
     "\n"
     "Runs the stack-machine programs that lagrange writes, each once for every\n"
     "X, and writes one line per program: the value it leaves at each X, in the\n"
@@ -69,6 +70,11 @@ constexpr std::string_view kUsageTail =
     "                 separated by any white space; a bad one is refused with\n"
     "                 its line. Then no X need be an argument. FILE cannot be -,\n"
     "                 as standard input holds the programs.\n"
+    "  --progress     show on standard error the programs read, the lines and\n"
+    "                 bytes read, the rate and the time taken, and, for input\n"
+    "                 from a regular file, the share read and the time left: one\n"
+    "                 line, redrawn in place at most four times a second and\n"
+    "                 cleared at the end. Standard output is the same without.\n"
     "\n"
     "A program that faults is reported on standard error and shows 'error'\n"
     "in place of its value; one that leaves an empty stack shows 'none'.\n"
@@ -310,6 +316,39 @@ int run_in_domain(const CommandLine& line, const XList& texts, Source& in, Sink&
     return 2;
 }
 
+// The ends of a run under a progress line: standard input counts the
+// programs, lines and bytes read, against its size where it is a regular
+// file, and standard error takes the line off before a message. The
+// programs are counted by their separators as each block is read, so that
+// no program's path pays for the line.
+class Watched {
+public:
+    Watched(Source& in, Sink& err, const Clock& clock)
+        : progress_(err, {"program", false}, clock, in.remaining()),
+          in_(in, progress_, Counts::programs), err_(err, progress_)
+    {
+    }
+
+    Source& in() { return in_; }
+    Sink& err() { return err_; }
+
+private:
+    Progress progress_;
+    CountedSource in_;
+    MessageSink err_;
+};
+
+// The run under a progress line, apart and cold, so that the usual run is
+// optimized as if there were none: the line is taken off before the
+// status is returned, however the run ended.
+[[gnu::cold, gnu::noinline]] int run_watched(const CommandLine& line, const XList& texts,
+                                             Source& in, Sink& out, Sink& err, const Tuning& tuning,
+                                             const Clock& clock)
+{
+    Watched watched(in, err, clock);
+    return run_in_domain(line, texts, watched.in(), out, watched.err(), tuning);
+}
+
 } // namespace
 
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err)
@@ -320,6 +359,12 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,
          const Tuning& tuning)
 {
+    return tool(args, in, out, err, tuning, steady_time);
+}
+
+int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,
+         const Tuning& tuning, const Clock& clock)
+{
     const CommandLine line = parse_command_line(args);
     if (line.request != Request::run)
         return answer(line.request, line.mistake, messages::kToolName, usage(), out, err);
@@ -327,6 +372,8 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
         XList texts(line.operands);
         if (const std::optional<std::string> mistake = read_x_file(line.settings.x_from, texts))
             return report_usage_error(err, messages::kToolName, *mistake);
+        if (line.settings.progress)
+            return run_watched(line, texts, in, out, err, tuning, clock);
         return run_in_domain(line, texts, in, out, err, tuning);
     } catch (const std::bad_alloc&) {
         // Memory ran out before anything could be written.

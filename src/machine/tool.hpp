@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/progress.hpp"
 #include "common/stream.hpp"
 
 namespace lagrange::machine {
@@ -26,5 +27,10 @@ struct Tuning {
 
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,
          const Tuning& tuning);
+
+// The same with the clock the progress line (--progress) reads, which the
+// tests move by hand.
+int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,
+         const Tuning& tuning, const Clock& clock);
 
 } // namespace lagrange::machine

@@ -60,4 +60,20 @@ TEST(OpenFile, ADirectoryOpensButCannotBeRead)
     }
 }
 
+// A file's size, by name, for a progress line's share: a regular file's
+// bytes, 0 for one that is not there (its opening says why), and nothing
+// for what is no regular file.
+TEST(FileSize, IsARegularFilesBytesAlone)
+{
+    std::string path = testing::TempDir() + "lagrange_size_XXXXXX";
+    const int fd = mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "1 0 7 0", 7), 7);
+    close(fd);
+    EXPECT_EQ(lagrange::file_size(path), 7U);
+    unlink(path.c_str());
+    EXPECT_EQ(lagrange::file_size(path), 0U);
+    EXPECT_EQ(lagrange::file_size(testing::TempDir()), std::nullopt);
+}
+
 } // namespace

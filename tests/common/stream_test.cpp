@@ -114,6 +114,29 @@ TEST(Stream, WhatIsGivenBackToAFileIsReadNext)
     EXPECT_EQ(piped.read(buffer), 0U);
 }
 
+// A regular file tells how much of it is left to read from where it
+// stands, which a progress line's share is of; a pipe tells nothing.
+TEST(Stream, AFileTellsWhatIsLeftToRead)
+{
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const int fd = fileno(file);
+    ASSERT_EQ(write(fd, "0123456789", 10), 10);
+    ASSERT_EQ(lseek(fd, 3, SEEK_SET), 3);
+    lagrange::FdSource in(fd);
+    EXPECT_EQ(in.remaining(), 7U);
+    char buffer[4];
+    ASSERT_EQ(in.read(buffer), 4U);
+    EXPECT_EQ(in.remaining(), 3U);
+    ASSERT_EQ(lseek(fd, 20, SEEK_SET), 20); // past the end, as a file cut short leaves it
+    EXPECT_EQ(in.remaining(), 0U);
+    std::fclose(file);
+
+    Pipe pipe(0);
+    ASSERT_GE(pipe.read_end, 0);
+    EXPECT_EQ(lagrange::FdSource(pipe.read_end).remaining(), std::nullopt);
+}
+
 // A descriptor that cannot be read or written gives the shared message,
 // with the system's reason, and a failed read is a ReadError, which a
 // filter of several inputs tells from a failed write.

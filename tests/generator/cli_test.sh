@@ -96,4 +96,30 @@ done <<ROWS
 1@^lagrange: 'no\\\\x0asuch': No such file or directory\$@lagrange one \$'no\\nsuch'@one
 ROWS
 
+# --progress changes nothing on standard output nor in the status, with
+# standard input a file or a pipe and FILE operands, and standard error,
+# each drawing of the line taken as a terminal takes a carriage return,
+# holds the messages of the run without it; without it, standard error
+# holds no carriage return.
+python3 -c '
+import random
+r = random.Random(3)
+for _ in range(20000):
+    n = r.randint(1, 6)
+    print(n, " ".join(f"{x} {r.randint(-99, 99)}" for x in r.sample(range(-999, 999), n)))
+print("2 4 1 4 2")
+print(0)' >"$work/many_cases"
+for run in 'lagrange "$@" <"$work/many_cases"' 'cat "$work/many_cases" | lagrange "$@"' \
+    'lagrange "$@" "$work/many_cases" "$examples/bad_token.txt" "$work/missing" - <"$work/many_cases"'; do
+    bash -c "$run" - >"$work/plain.out" 2>"$work/plain.err"
+    plain=$?
+    bash -c "$run" - --progress >"$work/shown.out" 2>"$work/shown.err"
+    shown=$?
+    [ "$shown" -eq "$plain" ] || fail "--progress ($run) exited $shown, not $plain"
+    cmp -s "$work/plain.out" "$work/shown.out" || fail "--progress ($run) changed standard output"
+    ! grep -q $'\r' "$work/plain.err" || fail "without --progress ($run), a carriage return on standard error"
+    sed 's/.*\r//' "$work/shown.err" | cmp -s - "$work/plain.err" ||
+        fail "--progress ($run) left on standard error: $(od -c "$work/shown.err" | head -5)"
+done
+
 finish "cli"

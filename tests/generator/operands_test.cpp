@@ -375,13 +375,14 @@ TEST(Operands, OptionsAreReadBeforeAnyFileIsOpened)
     }
 }
 
-// lagrange has no options of its own: its usage line names --help and
-// --version and no other.
+// The usage line names each option lagrange takes, --help, --version and
+// --progress, and no other.
 TEST(Help, TheUsageLineNamesEachOptionTakenAndNoOther)
 {
     Files files = standard_files();
     const Result help = run_with(files, {"--help"});
-    EXPECT_EQ(lagrange::testing::options_named(help.out), lagrange::testing::options_taken())
+    EXPECT_EQ(lagrange::testing::options_named(help.out),
+              lagrange::testing::options_taken(lagrange::generator::options()))
         << help.out;
 }
 

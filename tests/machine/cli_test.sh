@@ -25,6 +25,28 @@ expect 2 '^lagrange-run: no X given$' 'machine </dev/null'
 expect 2 "^lagrange-run: X '1/0' has a zero denominator$" 'machine 1/0 </dev/null'
 [ ! -s "$work/out" ] || fail "a bad command line wrote to standard output"
 
+# --progress changes nothing on standard output nor in the status, read
+# from a file or a pipe, in every layout, and standard error, each drawing
+# of the line taken as a terminal takes a carriage return, holds the
+# messages of the run without it; without it, standard error holds no
+# carriage return.
+{ for k in $(seq 1 3000); do printf 'POP\nNUM %d\nEND\n\n' "$k"; done
+  cat "$(dirname "$0")/fixtures/faults.in"; } >"$work/stream"
+for layout in --domain=rational --table --trace; do
+    for feed in 'machine "$@" <"$work/stream"' 'cat "$work/stream" | machine "$@"'; do
+        bash -c "$feed" - "$layout" 0 1/2 >"$work/plain.out" 2>"$work/plain.err"
+        plain=$?
+        bash -c "$feed" - --progress "$layout" 0 1/2 >"$work/shown.out" 2>"$work/shown.err"
+        shown=$?
+        [ "$shown" -eq "$plain" ] || fail "--progress $layout ($feed) exited $shown, not $plain"
+        cmp -s "$work/plain.out" "$work/shown.out" || fail "--progress $layout ($feed) changed standard output"
+        ! grep -q $'\r' "$work/plain.err" || fail "$layout without --progress wrote a carriage return"
+        sed 's/.*\r//' "$work/shown.err" | cmp -s - "$work/plain.err" ||
+            fail "--progress $layout ($feed) left on standard error: $(od -c "$work/shown.err" | head -5)"
+    done
+done
+
+
 # A program's line goes out while the input is still open: the machine
 # hands it on before it waits for more.
 mkfifo "$work/fifo"

@@ -32,13 +32,24 @@ private:
     int writes_ = 0;
 };
 
-// Refuses every write, as a full disk does.
+// Refuses every write, as a full disk does, or every write after the
+// first `taken`, as a disk that fills up does.
 class FullDiskSink final : public Sink {
 public:
-    void write(std::string_view /*bytes*/) override
+    explicit FullDiskSink(int taken = 0) : taken_(taken) {}
+
+    void write(std::string_view bytes) override
     {
-        throw std::system_error(ENOSPC, std::generic_category(), "write error");
+        if (taken_ == 0)
+            throw std::system_error(ENOSPC, std::generic_category(), "write error");
+        --taken_;
+        text.append(bytes);
     }
+
+    std::string text; // what the writes that were taken brought
+
+private:
+    int taken_;
 };
 
 } // namespace lagrange::testing

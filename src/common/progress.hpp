@@ -1,0 +1,164 @@
+// The progress line of a long run (--progress): one line on standard
+// error, redrawn in place a few times a second, that says what the run has
+// done, how fast and for how long, and, when its input is a regular file,
+// how much of it is read and the time left. Each tool gives only its
+// counts and what it calls them; the line's form is kept here alone.
+//
+// The line is drawn with a carriage return and taken off with spaces and
+// another, never with a terminal's escape codes, so that standard error
+// sent to a file holds no control sequences but those two.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/stream.hpp"
+
+namespace lagrange {
+
+// The time since some fixed point. The tools read the steady clock; the
+// tests move one by hand, so that what is drawn never hangs on the speed
+// of the machine.
+using Clock = std::function<std::chrono::nanoseconds()>;
+
+// The steady clock, as the tools read it.
+std::chrono::nanoseconds steady_time();
+
+// What a run has done so far.
+struct Tally {
+    std::uint64_t done = 0;    // programs that passed: cases written, or programs read
+    std::uint64_t lines = 0;   // of the programs: written, or read
+    std::uint64_t read = 0;    // bytes
+    std::uint64_t written = 0; // bytes
+};
+
+// What a tool calls one of the things it counts, and whether it shows the
+// bytes it writes.
+struct Units {
+    std::string_view done; // "case", "program"
+    bool shows_written = false;
+};
+
+// The line's text, as "1234 programs, 5.67M lines at 1.23M/s, 45.6 MB in,
+// 0:12, 45%, 0:15 left": the bytes written follow those read ("12.3 MB
+// out") where the tool shows them; the share read and the time left only
+// when `size`, the bytes the input held at the start, is known and not 0,
+// the time left once something is read.
+std::string progress_text(const Tally& tally, const Units& units, std::chrono::nanoseconds elapsed,
+                          std::optional<std::uint64_t> size);
+
+class Progress {
+public:
+    // How often the line is drawn, at most.
+    static constexpr std::chrono::milliseconds kRedrawEvery{250};
+
+    // The line goes to `err`; `size` is the bytes the input holds, where
+    // it is a regular file.
+    Progress(Sink& err, Units units, Clock clock, std::optional<std::uint64_t> size);
+    // Takes the line off, however the run ended.
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    Tally& tally() { return tally_; }
+
+    // Called after each block of work: draws the line once kRedrawEvery
+    // has passed since it was last drawn or the run began, so that a short
+    // run draws none. It never throws, as it runs inside a read: a line
+    // there is no memory for waits for a later tick.
+    void tick() noexcept;
+
+    // Takes the line off, where one is shown: before a message, and at the
+    // end.
+    void clear() noexcept;
+
+private:
+    void draw();
+
+    Sink& err_;
+    Units units_;
+    Clock clock_;
+    std::optional<std::uint64_t> size_;
+    Tally tally_;
+    std::chrono::nanoseconds start_;
+    std::chrono::nanoseconds drawn_; // when the line was last drawn, or the start
+    std::size_t shown_ = 0;          // the width of the line on screen, 0 when none is
+    bool refused_ = false;           // standard error failed: no line is drawn again
+};
+
+// What a counted end counts: the bytes alone, or, of a stream of programs,
+// also its lines and the programs they end.
+enum class Counts : bool { bytes, programs };
+
+// The lines of a stream of programs and the programs they end, counted a
+// block at a time, so that no program's path pays for it: each separator
+// (an empty line, or a lone carriage return, as the machine frames a CRLF
+// stream) ends one program. The line at a block's end goes on in the next.
+class ProgramLines {
+public:
+    void count(std::string_view bytes, Tally& tally);
+
+private:
+    // What the line read so far holds: nothing, a carriage return alone,
+    // or more.
+    enum class Held : unsigned char { nothing, carriage_return, text };
+    Held held_ = Held::nothing;
+};
+
+// Input read under the progress line: its bytes, and, of programs, its
+// lines and programs, are counted after each read, which is a tick.
+class CountedSource final : public Source {
+public:
+    CountedSource(Source& source, Progress& progress, Counts counts);
+    // The same over a source it holds, such as a file it closes when done.
+    CountedSource(std::unique_ptr<Source> source, Progress& progress, Counts counts);
+
+    std::size_t read(std::span<char> into) override;
+    // Bytes given back stay counted: they were read, and the share read
+    // stops at all of it.
+    void give_back(std::size_t bytes) override { source_.give_back(bytes); }
+    std::optional<std::uint64_t> remaining() const override { return source_.remaining(); }
+
+private:
+    std::unique_ptr<Source> held_;
+    Source& source_;
+    Progress& progress_;
+    Counts counts_;
+    ProgramLines program_lines_;
+};
+
+// Output written under the progress line: its bytes, and, of programs,
+// its lines and programs, are counted after each write, which is a tick.
+class CountedSink final : public Sink {
+public:
+    CountedSink(Sink& sink, Progress& progress, Counts counts);
+    void write(std::string_view bytes) override;
+
+private:
+    Sink& sink_;
+    Progress& progress_;
+    Counts counts_;
+    ProgramLines program_lines_;
+};
+
+// Standard error under the progress line: the line is taken off before a
+// message goes out, so that the message stands on a line of its own, and
+// is drawn again at a later tick.
+class MessageSink final : public Sink {
+public:
+    MessageSink(Sink& err, Progress& progress) : err_(err), progress_(progress) {}
+    void write(std::string_view bytes) override;
+
+private:
+    Sink& err_;
+    Progress& progress_;
+};
+
+} // namespace lagrange
