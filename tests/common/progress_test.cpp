@@ -369,17 +369,28 @@ TEST(Heartbeat, RedrawsTheTimeWhileNothingIsRead)
 }
 
 // The stop wakes the heartbeat at once, however long it would sleep: the
-// line is not held a day on screen after the run.
+// line is not held a day on screen after the run. (A heartbeat deaf to
+// the stop hangs here.)
 TEST(Heartbeat, StopsWithoutWaitingForItsBeat)
 {
     StringSink err;
+    std::atomic<bool> begun = false;
     Heartbeat daily = lagrange::thread_heartbeat();
     daily.every = std::chrono::hours(24);
+    daily.start = [&begun, start = daily.start](Heartbeat::Body body) {
+        return start([&begun, body = std::move(body)](std::stop_token stop) {
+            begun = true;
+            body(std::move(stop));
+        });
+    };
     HandClock hand;
     {
         Progress progress(err, kPrograms, hand.clock(), std::nullopt, daily);
         hand.now = 1s;
         progress.tick();
+        EXPECT_TRUE(eventually([&] { return begun.load(); }));
+        // Time to fall asleep in its wait, so that the stop must wake it.
+        std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(screen(err.text), "");
 }
