@@ -91,7 +91,8 @@ public:
 
     // Changes the tally, then ticks, under the lock the drawing holds, so
     // that the heartbeat never draws a tally half changed.
-    template <typename Change> void count(Change change)
+    template <typename Change>
+    void count(Change change)
     {
         const std::lock_guard lock(mutex_);
         change(tally_);
@@ -125,9 +126,9 @@ private:
     mutable std::mutex mutex_; // over all below: the ends, the heartbeat and messages share them
     Tally tally_;
     std::chrono::nanoseconds start_;
-    std::chrono::nanoseconds drawn_; // when the line was last drawn, or the start
-    std::size_t shown_ = 0;          // the width of the line on screen, 0 when none is
-    bool refused_ = false;           // standard error failed: no line is drawn again
+    std::chrono::nanoseconds drawn_;      // when the line was last drawn, or the start
+    std::size_t shown_ = 0;               // the width of the line on screen, 0 when none is
+    bool refused_ = false;                // standard error failed: no line is drawn again
     std::condition_variable_any stopped_; // wakes the heartbeat at once when it is stopped
     std::jthread heart_;                  // last, as it uses all above
 };

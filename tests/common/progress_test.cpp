@@ -24,10 +24,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using lagrange::CountedSink;
-using lagrange::Heartbeat;
-using lagrange::kRedrawEvery;
 using lagrange::CountedSource;
 using lagrange::Counts;
+using lagrange::Heartbeat;
+using lagrange::kRedrawEvery;
 using lagrange::MessageSink;
 using lagrange::Progress;
 using lagrange::progress_text;
@@ -335,7 +335,8 @@ Heartbeat fast_heartbeat()
 
 // Waits for what another thread will do, for as long as a loaded machine
 // may take: false only when it never comes.
-template <typename Done> bool eventually(Done done)
+template <typename Done>
+bool eventually(Done done)
 {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!done()) {
@@ -358,11 +359,13 @@ TEST(Heartbeat, RedrawsTheTimeWhileNothingIsRead)
         progress.count([](Tally& tally) { tally.read = 40; });
         hand.now = 1s;
         EXPECT_TRUE(eventually([&] {
-            return screen(err.text()) == "0 programs, 0 lines at 0/s, 40 B in, 0:01, 40%, 0:02 left";
+            return screen(err.text()) ==
+                   "0 programs, 0 lines at 0/s, 40 B in, 0:01, 40%, 0:02 left";
         }));
         hand.now = 5s;
         EXPECT_TRUE(eventually([&] {
-            return screen(err.text()) == "0 programs, 0 lines at 0/s, 40 B in, 0:05, 40%, 0:08 left";
+            return screen(err.text()) ==
+                   "0 programs, 0 lines at 0/s, 40 B in, 0:05, 40%, 0:08 left";
         }));
     }
     EXPECT_EQ(screen(err.text()), "");
