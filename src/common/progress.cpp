@@ -169,8 +169,9 @@ std::chrono::nanoseconds steady_time()
     if (!heartbeat.start)
         return;
     try {
-        heart_ = heartbeat.start(
-            [this, every = heartbeat.every](std::stop_token stop) { beat(stop, every); });
+        heart_ = heartbeat.start([this, every = heartbeat.every](std::stop_token stop) {
+            beat(std::move(stop), every);
+        });
     } catch (const std::exception&) {
         // No heartbeat: the line is drawn as blocks pass.
     }
