@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace lagrange {
@@ -139,19 +140,73 @@ std::chrono::nanoseconds steady_time()
     return text;
 }
 
+[[gnu::cold]] Heartbeat thread_heartbeat()
+{
+    return {kRedrawEvery, [](Heartbeat::Body body) { return std::jthread(std::move(body)); }};
+}
+
 [[gnu::cold]] Progress::Progress(Sink& err, Units units, Clock clock,
-                                 std::optional<std::uint64_t> size)
+                                 std::optional<std::uint64_t> size, const Heartbeat& heartbeat)
     : err_(err), units_(units), clock_(std::move(clock)), size_(size), start_(clock_()),
       drawn_(start_)
 {
+    begin(heartbeat);
 }
 
 [[gnu::cold]] Progress::~Progress()
 {
+    if (heart_.joinable()) {
+        heart_.request_stop();
+        heart_.join();
+    }
     clear();
 }
 
+// A thread that cannot begin, at a process's limit or short of memory,
+// costs the run nothing: the ticks of the counted ends draw the line alone.
+[[gnu::cold]] void Progress::begin(const Heartbeat& heartbeat) noexcept
+{
+    if (!heartbeat.start)
+        return;
+    try {
+        heart_ = heartbeat.start([this, every = heartbeat.every](std::stop_token stop) {
+            beat(std::move(stop), every);
+        });
+    } catch (const std::exception&) {
+        // No heartbeat: the line is drawn as blocks pass.
+    }
+}
+
+// Ticks every `every` until stopped; the stop wakes the wait at once. A
+// lock or wait that fails ends the heartbeat alone.
+[[gnu::cold]] void Progress::beat(std::stop_token stop, std::chrono::nanoseconds every) noexcept
+{
+    try {
+        std::unique_lock lock(mutex_);
+        while (!stopped_.wait_for(lock, stop, every, [&stop] { return stop.stop_requested(); }))
+            tick_held();
+    } catch (const std::exception&) {
+        // The line goes on at the ticks of the counted ends.
+    }
+}
+
+Tally Progress::tally() const
+{
+    const std::lock_guard lock(mutex_);
+    return tally_;
+}
+
 void Progress::tick() noexcept
+{
+    try {
+        const std::lock_guard lock(mutex_);
+        tick_held();
+    } catch (const std::system_error&) {
+        // The lock failed: the line waits for a later tick.
+    }
+}
+
+void Progress::tick_held() noexcept
 {
     if (refused_)
         return;
@@ -181,6 +236,16 @@ void Progress::tick() noexcept
 
 [[gnu::cold]] void Progress::clear() noexcept
 {
+    try {
+        const std::lock_guard lock(mutex_);
+        clear_held();
+    } catch (const std::system_error&) {
+        // The lock failed: the line stays, as standard error would have.
+    }
+}
+
+[[gnu::cold]] void Progress::clear_held() noexcept
+{
     if (shown_ == 0)
         return;
     try {
@@ -195,6 +260,13 @@ void Progress::tick() noexcept
         refused_ = true;
     }
     shown_ = 0;
+}
+
+[[gnu::cold]] void Progress::message(Sink& err, std::string_view bytes)
+{
+    const std::lock_guard lock(mutex_);
+    clear_held();
+    err.write(bytes);
 }
 
 void ProgramLines::count(std::string_view bytes, Tally& tally)
@@ -227,11 +299,11 @@ CountedSource::CountedSource(std::unique_ptr<Source> source, Progress& progress,
 std::size_t CountedSource::read(std::span<char> into)
 {
     const std::size_t got = source_.read(into);
-    Tally& tally = progress_.tally();
-    tally.read += got;
-    if (counts_ == Counts::programs)
-        program_lines_.count(std::string_view(into.data(), got), tally);
-    progress_.tick();
+    progress_.count([&](Tally& tally) {
+        tally.read += got;
+        if (counts_ == Counts::programs)
+            program_lines_.count(std::string_view(into.data(), got), tally);
+    });
     return got;
 }
 
@@ -243,17 +315,16 @@ CountedSink::CountedSink(Sink& sink, Progress& progress, Counts counts)
 void CountedSink::write(std::string_view bytes)
 {
     sink_.write(bytes);
-    Tally& tally = progress_.tally();
-    tally.written += bytes.size();
-    if (counts_ == Counts::programs)
-        program_lines_.count(bytes, tally);
-    progress_.tick();
+    progress_.count([&](Tally& tally) {
+        tally.written += bytes.size();
+        if (counts_ == Counts::programs)
+            program_lines_.count(bytes, tally);
+    });
 }
 
 [[gnu::cold]] void MessageSink::write(std::string_view bytes)
 {
-    progress_.clear();
-    err_.write(bytes);
+    progress_.message(err_, bytes);
 }
 
 } // namespace lagrange

@@ -10,14 +10,18 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "common/stream.hpp"
 
@@ -54,43 +58,79 @@ struct Units {
 std::string progress_text(const Tally& tally, const Units& units, std::chrono::nanoseconds elapsed,
                           std::optional<std::uint64_t> size);
 
+// How often the line is drawn, at most.
+inline constexpr std::chrono::milliseconds kRedrawEvery{250};
+
+// What ticks while no block is read or written, so that the time shown
+// moves on while a run computes: a thread that ticks every `every`, begun
+// by `start` (the tools: a std::jthread). Without `start`, nothing does,
+// as in the tests that move the clock by hand.
+struct Heartbeat {
+    using Body = std::function<void(std::stop_token)>;
+    std::chrono::nanoseconds every = kRedrawEvery;
+    std::function<std::jthread(Body)> start;
+};
+
+// The heartbeat of the tools: a std::jthread every kRedrawEvery.
+Heartbeat thread_heartbeat();
+
 class Progress {
 public:
-    // How often the line is drawn, at most.
-    static constexpr std::chrono::milliseconds kRedrawEvery{250};
-
     // The line goes to `err`; `size` is the bytes the input holds, where
-    // it is a regular file.
-    Progress(Sink& err, Units units, Clock clock, std::optional<std::uint64_t> size);
-    // Takes the line off, however the run ended.
+    // it is a regular file. A heartbeat that cannot begin leaves the line
+    // to the ticks of the counted ends.
+    Progress(Sink& err, Units units, Clock clock, std::optional<std::uint64_t> size,
+             const Heartbeat& heartbeat = {});
+    // Stops the heartbeat, then takes the line off, however the run ended.
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    Tally& tally() { return tally_; }
+    // What is counted so far.
+    Tally tally() const;
 
-    // Called after each block of work: draws the line once kRedrawEvery
-    // has passed since it was last drawn or the run began, so that a short
-    // run draws none. It never throws, as it runs inside a read: a line
-    // there is no memory for waits for a later tick.
+    // Changes the tally, then ticks, under the lock the drawing holds, so
+    // that the heartbeat never draws a tally half changed.
+    template <typename Change>
+    void count(Change change)
+    {
+        const std::lock_guard lock(mutex_);
+        change(tally_);
+        tick_held();
+    }
+
+    // Called after each block of work, and by the heartbeat: draws the
+    // line once kRedrawEvery has passed since it was last drawn or the run
+    // began, so that a short run draws none. It never throws, as it runs
+    // inside a read: a line there is no memory for waits for a later tick.
     void tick() noexcept;
 
-    // Takes the line off, where one is shown: before a message, and at the
-    // end.
+    // Takes the line off, where one is shown: at the end.
     void clear() noexcept;
 
+    // Writes a message to `err` with the line taken off, so that it stands
+    // on a line of its own: no drawing comes between.
+    void message(Sink& err, std::string_view bytes);
+
 private:
+    void tick_held() noexcept;
+    void clear_held() noexcept;
     void draw();
+    void beat(std::stop_token stop, std::chrono::nanoseconds every) noexcept;
+    void begin(const Heartbeat& heartbeat) noexcept;
 
     Sink& err_;
     Units units_;
     Clock clock_;
     std::optional<std::uint64_t> size_;
+    mutable std::mutex mutex_; // over all below: the ends, the heartbeat and messages share them
     Tally tally_;
     std::chrono::nanoseconds start_;
-    std::chrono::nanoseconds drawn_; // when the line was last drawn, or the start
-    std::size_t shown_ = 0;          // the width of the line on screen, 0 when none is
-    bool refused_ = false;           // standard error failed: no line is drawn again
+    std::chrono::nanoseconds drawn_;      // when the line was last drawn, or the start
+    std::size_t shown_ = 0;               // the width of the line on screen, 0 when none is
+    bool refused_ = false;                // standard error failed: no line is drawn again
+    std::condition_variable_any stopped_; // wakes the heartbeat at once when it is stopped
+    std::jthread heart_;                  // last, as it uses all above
 };
 
 // What a counted end counts: the bytes alone, or, of a stream of programs,

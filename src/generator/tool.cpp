@@ -91,8 +91,8 @@ std::optional<std::uint64_t> input_size(std::span<const std::string_view> operan
 class Watched {
 public:
     Watched(std::span<const std::string_view> operands, Source& in, const Open& open, Sink& out,
-            Sink& err, const Clock& clock)
-        : progress_(err, {"case", true}, clock, input_size(operands, in)),
+            Sink& err, const Clock& clock, const Heartbeat& heartbeat)
+        : progress_(err, {"case", true}, clock, input_size(operands, in), heartbeat),
           in_(in, progress_, Counts::bytes), out_(out, progress_, Counts::programs),
           err_(err, progress_),
           open_([this, &open](std::string_view name) -> std::unique_ptr<Source> {
@@ -119,11 +119,11 @@ private:
 // status is returned, however the run ended.
 [[gnu::cold, gnu::noinline]] int filter_watched(std::span<const std::string_view> operands,
                                                 Source& in, const Open& open, Sink& out, Sink& err,
-                                                const Clock& clock)
+                                                const Clock& clock, const Heartbeat& heartbeat)
 {
     std::optional<Watched> watched;
     try {
-        watched.emplace(operands, in, open, out, err, clock);
+        watched.emplace(operands, in, open, out, err, clock, heartbeat);
     } catch (const std::bad_alloc&) {
         // Memory ran out before the run began.
         report(err, messages::kToolName, lagrange::messages::kOutOfMemory);
@@ -146,17 +146,17 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
 
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err, const Open& open)
 {
-    return tool(args, in, out, err, open, steady_time);
+    return tool(args, in, out, err, open, steady_time, thread_heartbeat());
 }
 
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err, const Open& open,
-         const Clock& clock)
+         const Clock& clock, const Heartbeat& heartbeat)
 {
     const CommandLine<Settings> line = scan<Settings>(args, kOptions, is_file);
     if (line.request != Request::run)
         return answer(line.request, line.mistake, messages::kToolName, kUsage, out, err);
     if (line.settings.progress)
-        return filter_watched(line.operands, in, open, out, err, clock);
+        return filter_watched(line.operands, in, open, out, err, clock, heartbeat);
     return filter(line.operands, in, open, out, err);
 }
 

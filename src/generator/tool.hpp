@@ -27,9 +27,9 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
          const Open& open);
 
 // The same with the clock the progress line reads, which the tests move
-// by hand.
+// by hand, and what redraws it between blocks.
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err, const Open& open,
-         const Clock& clock);
+         const Clock& clock, const Heartbeat& heartbeat);
 
 // The options lagrange takes, as its usage line names them.
 std::span<const Option<Settings>> options();

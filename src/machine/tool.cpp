@@ -323,8 +323,8 @@ int run_in_domain(const CommandLine& line, const XList& texts, Source& in, Sink&
 // no program's path pays for the line.
 class Watched {
 public:
-    Watched(Source& in, Sink& err, const Clock& clock)
-        : progress_(err, {"program", false}, clock, in.remaining()),
+    Watched(Source& in, Sink& err, const Clock& clock, const Heartbeat& heartbeat)
+        : progress_(err, {"program", false}, clock, in.remaining(), heartbeat),
           in_(in, progress_, Counts::programs), err_(err, progress_)
     {
     }
@@ -343,9 +343,9 @@ private:
 // status is returned, however the run ended.
 [[gnu::cold, gnu::noinline]] int run_watched(const CommandLine& line, const XList& texts,
                                              Source& in, Sink& out, Sink& err, const Tuning& tuning,
-                                             const Clock& clock)
+                                             const Clock& clock, const Heartbeat& heartbeat)
 {
-    Watched watched(in, err, clock);
+    Watched watched(in, err, clock, heartbeat);
     return run_in_domain(line, texts, watched.in(), out, watched.err(), tuning);
 }
 
@@ -359,11 +359,11 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,
          const Tuning& tuning)
 {
-    return tool(args, in, out, err, tuning, steady_time);
+    return tool(args, in, out, err, tuning, steady_time, thread_heartbeat());
 }
 
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,
-         const Tuning& tuning, const Clock& clock)
+         const Tuning& tuning, const Clock& clock, const Heartbeat& heartbeat)
 {
     const CommandLine line = parse_command_line(args);
     if (line.request != Request::run)
@@ -373,7 +373,7 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
         if (const std::optional<std::string> mistake = read_x_file(line.settings.x_from, texts))
             return report_usage_error(err, messages::kToolName, *mistake);
         if (line.settings.progress)
-            return run_watched(line, texts, in, out, err, tuning, clock);
+            return run_watched(line, texts, in, out, err, tuning, clock, heartbeat);
         return run_in_domain(line, texts, in, out, err, tuning);
     } catch (const std::bad_alloc&) {
         // Memory ran out before anything could be written.

@@ -29,8 +29,8 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
          const Tuning& tuning);
 
 // The same with the clock the progress line (--progress) reads, which the
-// tests move by hand.
+// tests move by hand, and what redraws it between blocks.
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,
-         const Tuning& tuning, const Clock& clock);
+         const Tuning& tuning, const Clock& clock, const Heartbeat& heartbeat);
 
 } // namespace lagrange::machine

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "support/failing_sinks.hpp"
 #include "support/memory_ends.hpp"
@@ -23,6 +26,8 @@ using namespace std::chrono_literals;
 using lagrange::CountedSink;
 using lagrange::CountedSource;
 using lagrange::Counts;
+using lagrange::Heartbeat;
+using lagrange::kRedrawEvery;
 using lagrange::MessageSink;
 using lagrange::Progress;
 using lagrange::progress_text;
@@ -117,9 +122,8 @@ TEST(Progress, DrawsAtMostFourTimesASecond)
     };
     for (const auto& tick : ticks) {
         hand.now = tick.at;
-        progress.tally().done = tick.done;
         const std::size_t before = err.text.size();
-        progress.tick();
+        progress.count([&](Tally& tally) { tally.done = tick.done; });
         EXPECT_EQ(err.text.substr(before), tick.drawn) << tick.at.count();
     }
     EXPECT_EQ(screen(err.text), "6 programs, 0 lines at 0/s, 0 B in, 0:01");
@@ -138,8 +142,7 @@ TEST(Progress, LeavesTheMessagesAloneOnScreen)
         messages.write("lagrange: first\n");
         EXPECT_EQ(err.text, "lagrange: first\n");
         hand.now = 300ms;
-        progress.tally().read = 40;
-        progress.tick();
+        progress.count([](Tally& tally) { tally.read = 40; });
         messages.write("lagrange: second\n");
         messages.write("lagrange: third\n");
         hand.now = 600ms;
@@ -160,11 +163,9 @@ TEST(Progress, AShorterLineHidesTheLongerOne)
     StringSink err;
     Progress progress(err, kPrograms, hand.clock(), std::nullopt);
     hand.now = 1s;
-    progress.tally() = {123456789, 123456789, 123456789, 0};
-    progress.tick();
+    progress.count([](Tally& tally) { tally = {123456789, 123456789, 123456789, 0}; });
     hand.now = 2s;
-    progress.tally() = {};
-    progress.tick();
+    progress.count([](Tally& tally) { tally = {}; });
     EXPECT_EQ(screen(err.text), "0 programs, 0 lines at 0/s, 0 B in, 0:02");
     progress.clear();
     EXPECT_EQ(screen(err.text), "");
@@ -284,6 +285,141 @@ TEST(ProgramLines, CountsEachSeparatorWhereverTheBlocksCut)
             }
         }
     }
+}
+
+// Standard error shared with the heartbeat's thread: each write goes in
+// whole, and what is written can be read while it beats. Like a slow
+// terminal, it lets the other thread run before each write.
+class SharedSink final : public lagrange::Sink {
+public:
+    void write(std::string_view bytes) override
+    {
+        std::this_thread::yield();
+        const std::lock_guard lock(mutex_);
+        text_ += bytes;
+    }
+    std::string text() const
+    {
+        const std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+// A clock the test moves by hand, or that moves on by `step` at each
+// reading, while the heartbeat reads it.
+struct SharedClock {
+    std::chrono::nanoseconds step{0};
+    std::atomic<std::chrono::nanoseconds> now{std::chrono::nanoseconds{0}};
+    lagrange::Clock clock()
+    {
+        return [this] {
+            std::chrono::nanoseconds at = now.load();
+            while (!now.compare_exchange_weak(at, at + step)) {
+            }
+            return at + step;
+        };
+    }
+};
+
+// The tools' heartbeat, beating as often as it can.
+Heartbeat fast_heartbeat()
+{
+    Heartbeat heartbeat = lagrange::thread_heartbeat();
+    heartbeat.every = std::chrono::microseconds(20);
+    return heartbeat;
+}
+
+// Waits for what another thread will do, for as long as a loaded machine
+// may take: false only when it never comes.
+template <typename Done>
+bool eventually(Done done)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// While nothing is read or written, as when a run computes a program's
+// end, the heartbeat draws the line again as the time moves on; stopped,
+// the line is taken off.
+TEST(Heartbeat, RedrawsTheTimeWhileNothingIsRead)
+{
+    SharedClock hand;
+    SharedSink err;
+    {
+        Progress progress(err, kPrograms, hand.clock(), 100, fast_heartbeat());
+        progress.count([](Tally& tally) { tally.read = 40; });
+        hand.now = 1s;
+        EXPECT_TRUE(eventually([&] {
+            return screen(err.text()) ==
+                   "0 programs, 0 lines at 0/s, 40 B in, 0:01, 40%, 0:02 left";
+        }));
+        hand.now = 5s;
+        EXPECT_TRUE(eventually([&] {
+            return screen(err.text()) ==
+                   "0 programs, 0 lines at 0/s, 40 B in, 0:05, 40%, 0:08 left";
+        }));
+    }
+    EXPECT_EQ(screen(err.text()), "");
+}
+
+// The stop wakes the heartbeat at once, however long it would sleep: the
+// line is not held a day on screen after the run. (A heartbeat deaf to
+// the stop hangs here.)
+TEST(Heartbeat, StopsWithoutWaitingForItsBeat)
+{
+    StringSink err;
+    std::atomic<bool> begun = false;
+    Heartbeat daily = lagrange::thread_heartbeat();
+    daily.every = std::chrono::hours(24);
+    daily.start = [&begun, start = daily.start](Heartbeat::Body body) {
+        return start([&begun, body = std::move(body)](std::stop_token stop) {
+            begun = true;
+            body(std::move(stop));
+        });
+    };
+    HandClock hand;
+    {
+        Progress progress(err, kPrograms, hand.clock(), std::nullopt, daily);
+        hand.now = 1s;
+        progress.tick();
+        EXPECT_TRUE(eventually([&] { return begun.load(); }));
+        // Time to fall asleep in its wait, so that the stop must wake it.
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(screen(err.text), "");
+}
+
+// A message goes out whole, on a line of its own, however often the
+// heartbeat draws around it; the line is drawn again after each.
+TEST(Heartbeat, NeverDrawsInsideAMessage)
+{
+    constexpr int kMessages = 3000;
+    SharedClock stepping{kRedrawEvery};
+    SharedSink err;
+    std::string messages;
+    {
+        Progress progress(err, kCases, stepping.clock(), std::nullopt, fast_heartbeat());
+        MessageSink sink(err, progress);
+        const auto line_shown = [&] { return !screen(err.text()).ends_with('\n'); };
+        for (int k = 0; k < kMessages; ++k) {
+            const std::string message = "lagrange: message " + std::to_string(k) + "\n";
+            sink.write(message);
+            messages += message;
+            if (k % 100 == 0) {
+                EXPECT_TRUE(eventually(line_shown)) << k;
+            }
+        }
+    }
+    EXPECT_EQ(screen(err.text()), messages);
 }
 
 } // namespace

@@ -65,7 +65,7 @@ Ran run(std::string_view input, std::vector<std::string_view> args, Output outpu
     lagrange::Sink& sink = output == Output::fails ? static_cast<lagrange::Sink&>(filling) : out;
     StringSink err;
     const int status =
-        lagrange::generator::tool(args, in, sink, err, files_in_memory(kFiles), clock.clock());
+        lagrange::generator::tool(args, in, sink, err, files_in_memory(kFiles), clock.clock(), {});
     return {status, output == Output::fails ? filling.text : out.text, err.text};
 }
 
@@ -131,7 +131,8 @@ TEST(Progress, CountsEveryOperandAgainstTheirSize)
     StringSink err;
     SteppingClock clock{250ms};
     const std::vector<std::string_view> args = {"--progress", file, "-", file, "-"};
-    EXPECT_EQ(lagrange::generator::tool(args, in, out, err, lagrange::open_file, clock.clock()), 0)
+    EXPECT_EQ(lagrange::generator::tool(args, in, out, err, lagrange::open_file, clock.clock(), {}),
+              0)
         << err.text;
     EXPECT_EQ(out.text.size(), 8 * 15U);
     // The size is 14 bytes of each file and 28 of standard input: 56.

@@ -4,10 +4,12 @@
 // tenth of a second at each reading.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/messages.hpp"
@@ -48,8 +50,16 @@ struct Ran {
 
 enum class Fails { nothing, input, output };
 
+// A heartbeat whose thread cannot begin, as at a process's limit.
+lagrange::Heartbeat heartless_thread()
+{
+    return {lagrange::kRedrawEvery, [](const lagrange::Heartbeat::Body& /*body*/) -> std::jthread {
+                throw std::system_error(EAGAIN, std::generic_category(), "thread");
+            }};
+}
+
 Ran run(std::string_view input, std::vector<std::string_view> args, std::size_t chunk, Fails fails,
-        SteppingClock& clock)
+        SteppingClock& clock, const lagrange::Heartbeat& heartbeat = {})
 {
     MemorySource memory(input, chunk);
     FailingAfter failing(input, chunk);
@@ -58,7 +68,7 @@ Ran run(std::string_view input, std::vector<std::string_view> args, std::size_t 
     lagrange::testing::FullDiskSink filling(2); // fails once the line was drawn
     lagrange::Sink& sink = fails == Fails::output ? static_cast<lagrange::Sink&>(filling) : out;
     StringSink err;
-    const int status = lagrange::machine::tool(args, in, sink, err, {}, clock.clock());
+    const int status = lagrange::machine::tool(args, in, sink, err, {}, clock.clock(), heartbeat);
     return {status, fails == Fails::output ? filling.text : out.text, err.text};
 }
 
@@ -67,7 +77,8 @@ Ran run(std::string_view input, std::vector<std::string_view> args, std::size_t 
 // once the line is taken off, holds the same messages, each on its own
 // line, however the run ends: cleanly, with faults, with input or output
 // that fails once the line was drawn, or with a bad X. Without it, the clock is never read and
-// standard error holds the messages alone.
+// standard error holds the messages alone. A heartbeat that cannot begin,
+// as at a process's limit, changes nothing of the run, nor adds a word.
 TEST(Progress, ChangesNothingButStandardErrorWhileItRuns)
 {
     std::string many;
@@ -107,6 +118,12 @@ TEST(Progress, ChangesNothingButStandardErrorWhileItRuns)
             if (row.draws) {
                 EXPECT_NE(shown.err.find(" lines at "), std::string::npos) << what;
             }
+
+            SteppingClock again;
+            const Ran unbeaten = run(row.input, args, 5, row.fails, again, heartless_thread());
+            EXPECT_EQ(unbeaten.status, shown.status) << what;
+            EXPECT_TRUE(unbeaten.out == shown.out) << what;
+            EXPECT_EQ(unbeaten.err, shown.err) << what;
         }
     }
 }
@@ -132,7 +149,7 @@ TEST(Progress, CountsWhatEachLayoutRan)
         StringSink err;
         SteppingClock clock;
         const std::vector<std::string_view> args = {"--progress", layout, "0"};
-        EXPECT_EQ(lagrange::machine::tool(args, in, out, err, {}, clock.clock()), 0);
+        EXPECT_EQ(lagrange::machine::tool(args, in, out, err, {}, clock.clock(), {}), 0);
         EXPECT_EQ(err.text, expected) << layout;
     }
 }
