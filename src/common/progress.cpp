@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace lagrange {
 
@@ -271,19 +277,60 @@ void Progress::tick_held() noexcept
 
 void ProgramLines::count(std::string_view bytes, Tally& tally)
 {
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-        const std::string_view piece = bytes.substr(at, end - at);
-        if (!piece.empty())
-            held_ = held_ == Held::nothing && piece == "\r" ? Held::carriage_return : Held::text;
-        if (end == bytes.size())
-            return;
-        ++tally.lines;
-        if (held_ != Held::text)
-            ++tally.done;
-        held_ = Held::nothing;
-        at = end + 1;
+    std::size_t at = 0;
+    for (; at + 64 <= bytes.size(); at += 64)
+        count_64(bytes.data() + at, tally);
+    for (; at < bytes.size(); ++at)
+        count_byte(bytes[at], tally);
+}
+
+std::uint64_t ProgramLines::positions_of(const char* bytes, char c)
+{
+    std::uint64_t positions = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (int part = 0; part < 4; ++part) {
+        __m128i sixteen{};
+        std::memcpy(&sixteen, bytes + 16 * part, sizeof sixteen);
+        const auto found =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, wanted)));
+        positions |= static_cast<std::uint64_t>(found) << (16 * part);
     }
+#else
+    for (int i = 0; i < 64; ++i)
+        positions |= static_cast<std::uint64_t>(bytes[i] == c) << i;
+#endif
+    return positions;
+}
+
+// The rule of the class's comment, for 64 bytes at once: a bit per byte,
+// the bytes before the first carried in.
+void ProgramLines::count_64(const char* bytes, Tally& tally)
+{
+    const std::uint64_t feeds = positions_of(bytes, '\n');
+    const std::uint64_t returns = positions_of(bytes, '\r');
+    const std::uint64_t feed_before = (feeds << 1) | after_line_feed_;
+    const std::uint64_t return_before = (returns << 1) | after_carriage_return_;
+    const std::uint64_t feed_two_before =
+        (feeds << 2) | (after_line_feed_ << 1) | line_feed_before_last_;
+    tally.lines += static_cast<std::uint64_t>(std::popcount(feeds));
+    tally.done += static_cast<std::uint64_t>(
+        std::popcount(feeds & (feed_before | (return_before & feed_two_before))));
+    after_line_feed_ = feeds >> 63;
+    after_carriage_return_ = returns >> 63;
+    line_feed_before_last_ = (feeds >> 62) & 1;
+}
+
+void ProgramLines::count_byte(char c, Tally& tally)
+{
+    if (c == '\n') {
+        ++tally.lines;
+        if (after_line_feed_ != 0 || (after_carriage_return_ != 0 && line_feed_before_last_ != 0))
+            ++tally.done;
+    }
+    line_feed_before_last_ = after_line_feed_;
+    after_line_feed_ = c == '\n' ? 1 : 0;
+    after_carriage_return_ = c == '\r' ? 1 : 0;
 }
 
 CountedSource::CountedSource(Source& source, Progress& progress, Counts counts)

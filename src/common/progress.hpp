@@ -141,15 +141,28 @@ enum class Counts : bool { bytes, programs };
 // block at a time, so that no program's path pays for it: each separator
 // (an empty line, or a lone carriage return, as the machine frames a CRLF
 // stream) ends one program. The line at a block's end goes on in the next.
+//
+// A line feed ends a separator where the byte before it is a line feed (or
+// none came yet), or is a carriage return with a line feed (or nothing)
+// before it. Tested so, 64 bytes take a few instructions, where a line at
+// a time took some 50 a line.
 class ProgramLines {
 public:
     void count(std::string_view bytes, Tally& tally);
 
+    // Bit i set where bytes[i] is `c`, of the 64 bytes at `bytes`.
+    static std::uint64_t positions_of(const char* bytes, char c);
+
 private:
-    // What the line read so far holds: nothing, a carriage return alone,
-    // or more.
-    enum class Held : unsigned char { nothing, carriage_return, text };
-    Held held_ = Held::nothing;
+    void count_64(const char* bytes, Tally& tally);
+    void count_byte(char c, Tally& tally);
+
+    // What came last: whether the last byte was a line feed, or none came
+    // yet; whether it was a carriage return; whether the byte before it
+    // was a line feed, or none came.
+    std::uint64_t after_line_feed_ = 1;
+    std::uint64_t after_carriage_return_ = 0;
+    std::uint64_t line_feed_before_last_ = 1;
 };
 
 // Input read under the progress line: its bytes, and, of programs, its

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,7 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -283,6 +286,63 @@ TEST(ProgramLines, CountsEachSeparatorWhereverTheBlocksCut)
                 EXPECT_EQ(tally.lines, row.lines) << row.stream << " " << cut << " " << second;
                 EXPECT_EQ(tally.done, row.programs) << row.stream << " " << cut << " " << second;
             }
+        }
+    }
+}
+
+// The rule said a line at a time: the plain way to the counts that
+// ProgramLines takes 64 bytes at a time.
+Tally count_line_by_line(std::string_view stream)
+{
+    Tally tally;
+    std::size_t start = 0;
+    for (std::size_t end = stream.find('\n'); end != std::string_view::npos;
+         start = end + 1, end = stream.find('\n', start)) {
+        const std::string_view line = stream.substr(start, end - start);
+        ++tally.lines;
+        if (line.empty() || line == "\r")
+            ++tally.done;
+    }
+    return tally;
+}
+
+// Streams of line feeds, carriage returns and letters, long enough to
+// cross several 64-byte steps, cut into blocks at random: the counts are
+// the plain way's wherever the cuts fall, a step's end included.
+TEST(ProgramLines, CountAsTheLinesThemselvesSayOnRandomStreams)
+{
+    std::mt19937 random(7);
+    constexpr std::string_view kBytes = "\n\n\n\r\rx";
+    for (int round = 0; round < 2000; ++round) {
+        std::string stream(std::uniform_int_distribution<std::size_t>(0, 300)(random), 'x');
+        for (char& c : stream)
+            c = kBytes[std::uniform_int_distribution<std::size_t>(0, kBytes.size() - 1)(random)];
+        lagrange::ProgramLines lines;
+        Tally tally;
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 140)(random);
+            lines.count(std::string_view(stream).substr(at, size), tally);
+            at += size;
+        }
+        const Tally expected = count_line_by_line(stream);
+        EXPECT_EQ(tally.lines, expected.lines) << testing::PrintToString(stream);
+        EXPECT_EQ(tally.done, expected.done) << testing::PrintToString(stream);
+    }
+}
+
+// The positions of a byte in 64 bytes, each bit against the byte itself.
+TEST(ProgramLines, FindsEachPositionOfAByte)
+{
+    std::mt19937 random(11);
+    std::array<char, 64> bytes{};
+    for (int round = 0; round < 200; ++round) {
+        for (char& c : bytes)
+            c = "\n\rx\xff"[std::uniform_int_distribution<int>(0, 3)(random)];
+        for (const char wanted : {'\n', '\r', '\xff'}) {
+            const std::uint64_t positions =
+                lagrange::ProgramLines::positions_of(bytes.data(), wanted);
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                EXPECT_EQ((positions >> i) & 1, bytes[i] == wanted ? 1u : 0u) << i;
         }
     }
 }
