@@ -289,7 +289,7 @@ std::uint64_t ProgramLines::positions_of(const char* bytes, char c)
     std::uint64_t positions = 0;
 #ifdef __SSE2__
     const __m128i wanted = _mm_set1_epi8(c);
-    for (int part = 0; part < 4; ++part) {
+    for (std::size_t part = 0; part < 4; ++part) {
         __m128i sixteen{};
         std::memcpy(&sixteen, bytes + 16 * part, sizeof sixteen);
         const auto found =
