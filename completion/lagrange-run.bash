@@ -17,7 +17,7 @@ _lagrange_run_reply() {
 _lagrange_run() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]:-}
     local before=${COMP_WORDS[COMP_CWORD - 2]:-} word
-    local options='--help --version --domain= --table --trace --progress --x-from= --'
+    local options='--help --version --domain= --table --trace --progress --jobs= --x-from= --'
     local domains='rational integer float int64 int32 float32 mod:'
     COMPREPLY=()
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do

@@ -53,7 +53,8 @@ done <<EOF_ROWS
 --domain= (no space)|1|lagrange-run --d
 --table --trace|1|lagrange-run --t
 --progress|1|lagrange-run --p
--- --domain= --help --progress --table --trace --version --x-from=|1|lagrange-run -
+--jobs= (no space)|1|lagrange-run --j
+-- --domain= --help --jobs= --progress --table --trace --version --x-from=|1|lagrange-run -
 $domains|2|lagrange-run --domain =
 int32 int64 integer|3|lagrange-run --domain = in
 float float32|3|lagrange-run --domain = f
@@ -66,7 +67,7 @@ $domains|2|lagrange-run --domain
 |5|lagrange-run --domain = mod : 7
 |1|lagrange-run 
 |2|lagrange-run 3 -1
--- --domain= --help --progress --table --trace --version --x-from=|2|lagrange-run 3 -
+-- --domain= --help --jobs= --progress --table --trace --version --x-from=|2|lagrange-run 3 -
 |2|lagrange-run -- --t
 notes.d notes.txt|3|lagrange-run 1 < note
 programs|3|lagrange-run 1 < p

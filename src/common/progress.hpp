@@ -178,6 +178,7 @@ public:
     // stops at all of it.
     void give_back(std::size_t bytes) override { source_.give_back(bytes); }
     std::optional<std::uint64_t> remaining() const override { return source_.remaining(); }
+    bool ready() const override { return source_.ready(); }
 
 private:
     std::unique_ptr<Source> held_;

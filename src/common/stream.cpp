@@ -58,6 +58,12 @@ std::optional<std::uint64_t> FdSource::remaining() const
     return static_cast<std::uint64_t>(status.st_size - at);
 }
 
+bool FdSource::ready() const
+{
+    pollfd waiting{fd_, POLLIN, 0};
+    return poll(&waiting, 1, 0) != 0; // readable, ended, failed, or a poll that failed
+}
+
 void FdSink::write(std::string_view bytes)
 {
     while (!bytes.empty()) {

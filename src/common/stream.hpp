@@ -37,6 +37,10 @@ public:
     // The bytes left to read, where the source can tell: from where a
     // regular file stands to its end. Nothing for a pipe or a terminal.
     virtual std::optional<std::uint64_t> remaining() const { return std::nullopt; }
+
+    // Whether a read now would return without waiting for a writer: a
+    // pipe with nothing in it would wait.
+    virtual bool ready() const { return true; }
 };
 
 // write() takes all of `bytes`, or throws std::system_error.
@@ -58,6 +62,7 @@ public:
     void give_back(std::size_t bytes) override;
 
     std::optional<std::uint64_t> remaining() const override;
+    bool ready() const override;
 
 private:
     int fd_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -86,6 +87,18 @@ std::optional<std::string> read_x_from(std::string_view file, Settings& settings
     return std::nullopt;
 }
 
+// --jobs takes a whole number of threads, from 1 up.
+std::optional<std::string> read_jobs(std::string_view value, Settings& settings)
+{
+    std::size_t jobs = 0;
+    const char* end = value.data() + value.size();
+    if (!all_digits(value) || std::from_chars(value.data(), end, jobs).ec != std::errc{} ||
+        jobs == 0 || jobs > kMostJobs)
+        return messages::bad_jobs(quote(value), kMostJobs);
+    settings.jobs = jobs;
+    return std::nullopt;
+}
+
 // A flag is one line here: {"--name", &Settings::field}.
 constexpr auto kOptions = std::to_array<Option<Settings>>({
     {"--domain", read_domain},
@@ -93,6 +106,7 @@ constexpr auto kOptions = std::to_array<Option<Settings>>({
     {"--trace", &Settings::trace},
     {"--progress", &Settings::progress},
     {"--x-from", read_x_from},
+    {"--jobs", read_jobs},
 });
 
 bool is_x(std::string_view argument)

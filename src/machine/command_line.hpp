@@ -1,6 +1,7 @@
 // The command line of lagrange-run: its own options, then the values of X.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ struct Settings {
     // The file of --x-from, whose X follow those of the operands; empty
     // when none is named.
     std::string_view x_from;
+    // --jobs: how many threads run programs at once; 0 when not given, for
+    // as many as the process has cores.
+    std::size_t jobs = 0;
 
     LayoutKind layout() const
     {
@@ -43,6 +47,9 @@ using CommandLine = lagrange::CommandLine<Settings>;
 // No X and no --x-from is a mistake; a file that holds no X is found so
 // when it is read.
 CommandLine parse_command_line(std::span<const std::string_view> args);
+
+// The most threads --jobs takes.
+inline constexpr std::size_t kMostJobs = 1024;
 
 // The options lagrange-run takes, as its usage line names them.
 std::span<const Option<Settings>> options();

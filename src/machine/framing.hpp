@@ -63,6 +63,13 @@ public:
     {
     }
 
+    // The input begins after `lines` lines that came before it, of
+    // programs that ended: its lines are numbered on from them.
+    void number_lines_after(long lines) { line_ = lines; }
+
+    // The number of the last line read.
+    long lines_read() const { return line_; }
+
     // Runs every program of the input. Memory that runs out costs the
     // program it ran out in; only when even that fault cannot be reported
     // does the run end, by the exception.

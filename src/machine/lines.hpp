@@ -32,6 +32,12 @@ public:
     // loaded but are never part of a line.
     const char* cursor() const { return pos_; }
 
+    // The bytes read from the source and not yet taken.
+    std::string_view unread() const
+    {
+        return {pos_, static_cast<std::size_t>(buffer_.end() - pos_)};
+    }
+
     // Takes the line that ends with the line feed at `newline`, decoded by
     // the caller in place.
     void consume_through(const char* newline) { pos_ = newline + 1; }

@@ -95,6 +95,13 @@ inline constexpr std::string_view kXFromStandardInput =
 inline constexpr std::string_view kXFromTwice = "--x-from can be given only once";
 inline constexpr std::string_view kTableOrTrace = "--table and --trace cannot be given together";
 
+// `jobs` is --jobs's value, quoted.
+inline std::string bad_jobs(std::string_view jobs, std::size_t most)
+{
+    return "bad number of jobs " + std::string(jobs) + ": --jobs takes a whole number from 1 to " +
+           std::to_string(most);
+}
+
 inline std::string malformed_x(std::string_view x, std::string_view domain)
 {
     return "malformed X " + std::string(x) + " for the " + std::string(domain) + " domain";

@@ -1,6 +1,7 @@
 #include "machine/tool.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <string>
 #include <system_error>
@@ -19,7 +20,7 @@
 #include "machine/faults.hpp"
 #include "machine/fixed_width_domain.hpp"
 #include "machine/float_domain.hpp"
-#include "machine/framing.hpp"
+#include "machine/in_order.hpp"
 #include "machine/integer_domain.hpp"
 #include "machine/layouts.hpp"
 #include "machine/lines.hpp"
@@ -27,6 +28,8 @@
 #include "machine/modular_domain.hpp"
 #include "machine/out_of_line.hpp"
 #include "machine/rational_domain.hpp"
+#include "machine/segment.hpp"
+#include "machine/threaded_run.hpp"
 #include "machine/trace.hpp"
 #include "machine/x_list.hpp"
 #include "machine/x_text.hpp"
@@ -39,7 +42,7 @@ namespace {
 // is within 80 columns.
 constexpr std::string_view kUsageHead =
     "usage: lagrange-run [--help | --version] [--domain=DOMAIN] [--table | --trace]\n"
-    "                    [--progress] [--x-from=FILE] X... < programs\n"
+    "                    [--progress] [--jobs=N] [--x-from=FILE] X... < programs\n"
     "\n"
     "Runs the stack-machine programs that lagrange writes, each once for every\n"
     "X, and writes one line per program: the value it leaves at each X, in the\n"
@@ -75,6 +78,10 @@ constexpr std::string_view kUsageTail =
     "                 from a regular file, the share read and the time left: one\n"
     "                 line, redrawn in place at most four times a second and\n"
     "                 cleared at the end. Standard output is the same without.\n"
+    "  --jobs=N       run the programs on N threads (1 to 1024; by default one\n"
+    "                 for each core the process may use), written in input\n"
+    "                 order: the output, messages and status are those of one\n"
+    "                 thread. A trace runs on one.\n"
     "\n"
     "A program that faults is reported on standard error and shows 'error'\n"
     "in place of its value; one that leaves an empty stack shows 'none'.\n"
@@ -173,106 +180,89 @@ std::optional<std::string> read_x_file(std::string_view name, XList& texts)
     return std::nullopt;
 }
 
-// Standard output once a write to it has failed: the failure is reported
-// at once, as the first fault, and what follows is dropped, so that the
-// program being read still runs and its faults are still reported after
-// it; the run ends with that program.
-class ReportingSink final : public Sink {
-public:
-    ReportingSink(Sink& sink, Sink& err) : sink_(sink), err_(err) {}
-
-    void write(std::string_view bytes) override
-    {
-        if (failed_)
-            return;
-        try {
-            sink_.write(bytes);
-        } catch (const std::system_error& failed) {
-            failed_ = true;
-            complain(err_, failed.what());
-        }
-    }
-
-    const bool& failed() const { return failed_; }
-
-private:
-    Sink& sink_;
-    Sink& err_;
-    bool failed_ = false;
+// How a run goes: the X it is at, the threads it may use, and how it cuts
+// its input among them.
+template <class Arithmetic>
+struct Plan {
+    std::function<Arithmetic()> make_domain;
+    AtX<typename Arithmetic::Value> at;
+    std::size_t jobs;
+    PieceSizes sizes;
 };
 
-// Runs the programs of `in` at every X of `xs`, named `names`, in the
-// Arithmetic of the domain, writing what ran in the layout L.
+// Runs the programs of `in` as `plan` says, writing what ran in the layout
+// L: on several threads, or on this one. A trace runs on this one, as its
+// output, many times its input, goes out as each program ends.
 template <template <class> class L, class Arithmetic>
-int run_programs(Arithmetic domain, const std::vector<typename Arithmetic::Value>& xs,
-                 std::span<const std::string_view> names, Source& in, Sink& out, Sink& err)
+int run_programs(const Plan<Arithmetic>& plan, Source& in, Sink& out, Sink& err)
 {
-    ReportingSink reporting(out, err);
-    Output output(reporting);
-    // Finished lines go out before the reader may block, so a process at
-    // the other end of a pipe gets each program's value as it ends.
-    LineReader lines(in, [&output] { output.flush(); });
-    FaultLog log(err);
-    L<Arithmetic> layout{std::span(xs), names};
-    Framing<Arithmetic, L<Arithmetic>> framing(domain, xs, names, output, log, layout,
-                                               reporting.failed());
-    try {
-        framing.run(lines);
-        output.flush();
-        return log.clean() && !reporting.failed() ? 0 : 1;
-    } catch (const std::bad_alloc&) {
-        // The lines of the programs already finished go out first.
-        return flush_and_report(output, err, messages::kToolName, lagrange::messages::kOutOfMemory);
-    } catch (const std::system_error& failed) {
-        complain(err, failed.what()); // the input itself failed
-        return 1;
-    }
+    if (plan.jobs > 1 && !L<Arithmetic>::kShowsRuns)
+        return ThreadedRun<L, Arithmetic>(plan.make_domain, plan.at, plan.jobs, plan.sizes)
+            .run(in, out, err);
+    RunEnds ends(out, err);
+    Arithmetic domain = plan.make_domain();
+    ends.run<L>(domain, plan.at, in, {});
+    return ends.status();
 }
 
 // The table and the trace, on a domain whose steps are calls, and cold:
 // the optimizer then spends its inlining on the usual run's machine.
 template <template <class> class L, class Arithmetic>
-[[gnu::cold, gnu::noinline]] int
-run_laid_out(Arithmetic domain, const std::vector<typename Arithmetic::Value>& xs,
-             std::span<const std::string_view> names, Source& in, Sink& out, Sink& err)
+[[gnu::cold, gnu::noinline]] int run_laid_out(const Plan<Arithmetic>& plan, Source& in, Sink& out,
+                                              Sink& err)
 {
     using Called = OutOfLine<Arithmetic>;
-    return run_programs<L>(Called(std::move(domain)), xs, names, in, out, err);
+    const Plan<Called> called{[make = plan.make_domain] { return Called(make()); }, plan.at,
+                              plan.jobs, plan.sizes};
+    return run_programs<L>(called, in, out, err);
 }
 
 template <class Arithmetic>
-int run_in_layout(LayoutKind layout, Arithmetic domain,
-                  const std::vector<typename Arithmetic::Value>& xs,
-                  std::span<const std::string_view> names, Source& in, Sink& out, Sink& err)
+int run_in_layout(LayoutKind layout, const Plan<Arithmetic>& plan, Source& in, Sink& out, Sink& err)
 {
     switch (layout) {
     case LayoutKind::values:
         break;
     case LayoutKind::table:
-        return run_laid_out<TableLayout>(std::move(domain), xs, names, in, out, err);
+        return run_laid_out<TableLayout>(plan, in, out, err);
     case LayoutKind::trace:
-        return run_laid_out<Trace>(std::move(domain), xs, names, in, out, err);
+        return run_laid_out<Trace>(plan, in, out, err);
     }
-    return run_programs<ValuesLayout>(std::move(domain), xs, names, in, out, err);
+    return run_programs<ValuesLayout>(plan, in, out, err);
 }
 
-// Runs the programs in `domain` at the X of `texts`, set up as the
-// command line asks.
-template <class Arithmetic>
-int run_in(const CommandLine& line, const XList& texts, Arithmetic domain, Source& in, Sink& out,
-           Sink& err)
+// The threads a run may use: as many as --jobs says, or as the process
+// has cores.
+std::size_t jobs(const Settings& settings)
 {
+    return settings.jobs != 0 ? settings.jobs : available_cores();
+}
+
+// Runs the programs in the domain `make_domain` makes, each thread its
+// own, at the X of `texts`, set up as the command line asks.
+template <class MakeDomain>
+int run_in(const CommandLine& line, const XList& texts, MakeDomain make_domain, Source& in,
+           Sink& out, Sink& err, const Tuning& tuning)
+{
+    using Arithmetic = decltype(make_domain());
     const std::span<const std::string_view> names = texts.names();
     std::vector<typename Arithmetic::Value> xs;
     xs.reserve(names.size());
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        auto x = domain.parse(names[k]);
-        if (!x)
-            return report_usage_error(err, messages::kToolName,
-                                      refusal(texts, k, x.fault(), line.settings));
-        xs.push_back(std::move(*x));
+    {
+        Arithmetic domain = make_domain();
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            auto x = domain.parse(names[k]);
+            if (!x)
+                return report_usage_error(err, messages::kToolName,
+                                          refusal(texts, k, x.fault(), line.settings));
+            xs.push_back(std::move(*x));
+        }
     }
-    return run_in_layout(line.settings.layout(), std::move(domain), xs, names, in, out, err);
+    const Plan<Arithmetic> plan{make_domain,
+                                {std::span<const typename Arithmetic::Value>(xs), names},
+                                jobs(line.settings),
+                                tuning.pieces.value_or(PieceSizes::at(xs.size()))};
+    return run_in_layout(line.settings.layout(), plan, in, out, err);
 }
 
 RationalDomain rational_domain(const Tuning& tuning)
@@ -284,13 +274,22 @@ RationalDomain rational_domain(const Tuning& tuning)
 }
 
 // M below 2^64 in words, and past them in GMP.
-int run_modular(const CommandLine& line, const XList& texts, Source& in, Sink& out, Sink& err)
+int run_modular(const CommandLine& line, const XList& texts, Source& in, Sink& out, Sink& err,
+                const Tuning& tuning)
 {
     BigInteger modulus;
     mpz_set_str(modulus.get(), std::string(line.settings.modulus).c_str(), 10);
-    if (mpz_fits_ulong_p(modulus.get()) != 0)
-        return run_in(line, texts, ModularWordDomain(mpz_get_ui(modulus.get())), in, out, err);
-    return run_in(line, texts, ModularBigDomain(std::move(modulus)), in, out, err);
+    if (mpz_fits_ulong_p(modulus.get()) != 0) {
+        const unsigned long word = mpz_get_ui(modulus.get());
+        return run_in(
+            line, texts, [word] { return ModularWordDomain(word); }, in, out, err, tuning);
+    }
+    const auto big = [&modulus] {
+        BigInteger m;
+        mpz_set(m.get(), modulus.get());
+        return ModularBigDomain(std::move(m));
+    };
+    return run_in(line, texts, big, in, out, err, tuning);
 }
 
 // Runs the programs in the domain the command line names.
@@ -299,19 +298,25 @@ int run_in_domain(const CommandLine& line, const XList& texts, Source& in, Sink&
 {
     switch (line.settings.domain) {
     case DomainKind::rational:
-        return run_in(line, texts, rational_domain(tuning), in, out, err);
+        return run_in(
+            line, texts, [&tuning] { return rational_domain(tuning); }, in, out, err, tuning);
     case DomainKind::integer:
-        return run_in(line, texts, IntegerDomain(), in, out, err);
+        return run_in(
+            line, texts, [] { return IntegerDomain(); }, in, out, err, tuning);
     case DomainKind::floating:
-        return run_in(line, texts, FloatDomain(), in, out, err);
+        return run_in(
+            line, texts, [] { return FloatDomain(); }, in, out, err, tuning);
     case DomainKind::int64:
-        return run_in(line, texts, Int64Domain(), in, out, err);
+        return run_in(
+            line, texts, [] { return Int64Domain(); }, in, out, err, tuning);
     case DomainKind::int32:
-        return run_in(line, texts, Int32Domain(), in, out, err);
+        return run_in(
+            line, texts, [] { return Int32Domain(); }, in, out, err, tuning);
     case DomainKind::float32:
-        return run_in(line, texts, Float32Domain(), in, out, err);
+        return run_in(
+            line, texts, [] { return Float32Domain(); }, in, out, err, tuning);
     case DomainKind::modular:
-        return run_modular(line, texts, in, out, err);
+        return run_modular(line, texts, in, out, err, tuning);
     }
     return 2;
 }

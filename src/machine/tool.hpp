@@ -9,6 +9,7 @@
 
 #include "common/progress.hpp"
 #include "common/stream.hpp"
+#include "machine/pieces.hpp"
 
 namespace lagrange::machine {
 
@@ -21,8 +22,11 @@ int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& er
 // bytes whichever way it goes, so that the ways can be compared on the
 // tool whole. gather_from is the fewest limbs at which sums gather, or
 // SIZE_MAX for never; none is the domain's own.
+// pieces, where given, is how a run on several threads cuts its input
+// (machine/threaded_run.hpp), so that the tests can cut it anywhere.
 struct Tuning {
     std::optional<std::size_t> gather_from;
+    std::optional<PieceSizes> pieces;
 };
 
 int tool(std::span<const std::string_view> args, Source& in, Sink& out, Sink& err,

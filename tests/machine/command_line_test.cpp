@@ -22,6 +22,7 @@ using lagrange::testing::run_programs;
 
 const std::string kTry = "\nTry 'lagrange-run --help' for more information.\n";
 const std::string kModulus = ": M of mod:M is a whole number of at least 2, in decimal digits";
+const std::string kJobs = ": --jobs takes a whole number from 1 to 1024";
 const std::string kStandardInput =
     "\nlagrange-run reads its programs on standard input: lagrange-run X... < programs";
 
@@ -33,6 +34,7 @@ TEST(CommandLine, ReadsTheDomainAndTheXValues)
         std::vector<std::string_view> xs;
         std::string_view modulus{}; // of mod:M
         std::string_view x_from{};
+        std::size_t jobs = 0; // the cores
     };
     const Row rows[] = {
         {{"4"}, DomainKind::rational, {"4"}},
@@ -54,6 +56,9 @@ TEST(CommandLine, ReadsTheDomainAndTheXValues)
         // --x-from needs no X beside it; its file is read by the run.
         {{"--x-from=xs"}, DomainKind::rational, {}, {}, "xs"},
         {{"2", "--x-from", "-xs", "-1"}, DomainKind::rational, {"2", "-1"}, {}, "-xs"},
+        {{"--jobs=1", "2"}, DomainKind::rational, {"2"}, {}, {}, 1},
+        {{"--jobs", "1024", "2"}, DomainKind::rational, {"2"}, {}, {}, 1024},
+        {{"--jobs=03", "--jobs=7", "2"}, DomainKind::rational, {"2"}, {}, {}, 7},
     };
     for (const Row& row : rows) {
         CommandLine line = parse_command_line(row.args);
@@ -62,6 +67,7 @@ TEST(CommandLine, ReadsTheDomainAndTheXValues)
         EXPECT_EQ(line.operands, row.xs);
         EXPECT_EQ(line.settings.modulus, row.modulus);
         EXPECT_EQ(line.settings.x_from, row.x_from);
+        EXPECT_EQ(line.settings.jobs, row.jobs);
     }
 }
 
@@ -103,6 +109,15 @@ TEST(CommandLine, MistakesExitTwoWithAHint)
         {{"--domain=mod:0001", "1"}, "bad modulus in 'mod:0001'" + kModulus},
         {{"--domain=mod:x", "1"}, "bad modulus in 'mod:x'" + kModulus},
         {{"--domain=mod:", "1"}, "bad modulus in 'mod:'" + kModulus},
+        {{"--jobs=0", "1"}, "bad number of jobs '0'" + kJobs},
+        {{"--jobs=1025", "1"}, "bad number of jobs '1025'" + kJobs},
+        {{"--jobs=99999999999999999999999", "1"},
+         "bad number of jobs '99999999999999999999999'" + kJobs},
+        {{"--jobs=-1", "1"}, "bad number of jobs '-1'" + kJobs},
+        {{"--jobs=+2", "1"}, "bad number of jobs '+2'" + kJobs},
+        {{"--jobs=2x", "1"}, "bad number of jobs '2x'" + kJobs},
+        {{"--jobs= 2", "1"}, "bad number of jobs ' 2'" + kJobs},
+        {{"--jobs=", "1"}, "option '--jobs' needs a value"},
         {{"--domain=mod:-7", "1"}, "bad modulus in 'mod:-7'" + kModulus},
         {{"--domain=mod:+7", "1"}, "bad modulus in 'mod:+7'" + kModulus},
         {{"--domain=mod:7 ", "1"}, "bad modulus in 'mod:7 '" + kModulus},

@@ -334,7 +334,8 @@ TEST(FailedWrite, TheProgramBeingReadStillReportsItsFaults)
     lagrange::testing::MemorySource in(input, first.size());
     lagrange::testing::FullDiskSink out;
     lagrange::testing::StringSink err;
-    const std::vector<std::string_view> args{"0"};
+    // On one thread, whose reads wait for the writes before them.
+    const std::vector<std::string_view> args{"--jobs=1", "0"};
     EXPECT_EQ(lagrange::machine::tool(args, in, out, err), 1);
     EXPECT_EQ(err.text,
               "lagrange-run: write error: No space left on device\n"

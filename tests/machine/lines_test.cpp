@@ -249,22 +249,25 @@ TEST(LongLines, ARefusedOrSkippedLineGivesWhatAShortOneDoes)
              {std::size_t{40}, std::size_t{70000}, std::size_t{5} << 20}) {
             const std::string line = row.line(length);
             const std::string shown = "'" + line.substr(0, lagrange::kShownBytes) + "...'";
-            for (const std::size_t chunk : {std::size_t{1} << 30, std::size_t{4099}}) {
-                const std::string input = row.before + line + row.after;
-                Measured in(input, chunk);
-                StringSink out;
-                StringSink err;
-                const std::vector<std::string_view> args{"3"};
-                const int status = lagrange::machine::tool(args, in, out, err);
-                const std::string where =
-                    row.before + line.substr(0, 8) + "..., length " + std::to_string(length);
-                EXPECT_EQ(status, 1) << where;
-                EXPECT_EQ(out.text, row.out) << where;
-                EXPECT_EQ(err.text, messages(row.err, shown)) << where;
-                if (!row.may_hold) {
-                    EXPECT_LE(in.largest_request, lagrange::kBlockSize) << where;
+            for (const std::size_t chunk : {std::size_t{1} << 30, std::size_t{4099}})
+                for (const std::string_view jobs : {"--jobs=1", "--jobs=2"}) {
+                    const std::string input = row.before + line + row.after;
+                    Measured in(input, chunk);
+                    StringSink out;
+                    StringSink err;
+                    const std::vector<std::string_view> args{jobs, "3"};
+                    const int status = lagrange::machine::tool(args, in, out, err);
+                    const std::string where = row.before + line.substr(0, 8) + "..., length " +
+                                              std::to_string(length) + ", " + std::string(jobs);
+                    EXPECT_EQ(status, 1) << where;
+                    EXPECT_EQ(out.text, row.out) << where;
+                    EXPECT_EQ(err.text, messages(row.err, shown)) << where;
+                    // One thread reads a block at a time; several read a
+                    // piece ahead.
+                    if (!row.may_hold && jobs == "--jobs=1") {
+                        EXPECT_LE(in.largest_request, lagrange::kBlockSize) << where;
+                    }
                 }
-            }
         }
 }
 
@@ -387,7 +390,9 @@ TEST(Streaming, EachProgramsLineGoesOutBeforeTheNextRead)
     StringSink out;
     StringSink err;
     Pieces in({"NUM 1\nADD\nEND\n\nDUP\n", "MUL\nEND\n\n", "POP\nEND\n\n"}, out);
-    const std::vector<std::string_view> args{"4"};
+    // On one thread, each read waits for the output before it; several
+    // read ahead, and a pipe's test is in cli_test.sh.
+    const std::vector<std::string_view> args{"--jobs=1", "4"};
     EXPECT_EQ(lagrange::machine::tool(args, in, out, err), 0);
     EXPECT_EQ(out.text, "5\n16\nnone\n");
     EXPECT_EQ(in.seen, (std::vector<std::string>{"", "5\n", "5\n16\n", "5\n16\nnone\n"}));

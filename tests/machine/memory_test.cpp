@@ -19,6 +19,17 @@ namespace {
 
 using lagrange::testing::run_programs;
 
+// A run on one thread, and on two with each program a piece of its own,
+// whose threads ask GMP for memory in no set order.
+struct Way {
+    std::string_view jobs;
+    lagrange::machine::Tuning tuning;
+};
+const Way kWays[] = {
+    {"--jobs=1", {}},
+    {"--jobs=2", {std::nullopt, lagrange::machine::PieceSizes{1, 1 << 22, 1 << 22}}},
+};
+
 // X squared 17 times: at X = 2 and 3, values of tens of thousands of
 // digits, whose printing asks GMP for memory of its own.
 std::string squaring_program(int times = 17)
@@ -78,11 +89,12 @@ TEST(Memory, RunningOutCostsItsProgramAlone)
     const std::string input = "NUM 5\nMUL\nEND\n\n" + squaring_program() + "POP\nEND\n\n";
     // The last line of each program, its empty one.
     const std::vector<long> ends{4, 40, 43};
-    for (const bool table : {false, true}) {
-        std::vector<std::string_view> args{"--domain=integer", "1", "2", "3"};
+    for (const auto& [table, way] : {std::pair{false, kWays[0]}, std::pair{true, kWays[0]},
+                                     std::pair{false, kWays[1]}, std::pair{true, kWays[1]}}) {
+        std::vector<std::string_view> args{way.jobs, "--domain=integer", "1", "2", "3"};
         if (table)
             args.insert(args.begin(), "--table");
-        const auto full = run_programs(input, args);
+        const auto full = run_programs(input, args, way.tuning);
         ASSERT_EQ(full.status, 0) << full.err;
         const std::vector<std::string> outputs = outputs_of(full.out, table);
         ASSERT_EQ(outputs.size(), 3U);
@@ -91,7 +103,7 @@ TEST(Memory, RunningOutCostsItsProgramAlone)
         for (int n = 1;; ++n) {
             const auto ran = [&] {
                 lagrange::testing::GmpRequests refusing(n);
-                return run_programs(input, args);
+                return run_programs(input, args, way.tuning);
             }();
             if (ran.status == 0) {
                 EXPECT_EQ(ran.out, full.out);
@@ -111,11 +123,12 @@ TEST(Memory, RunningOutCostsItsProgramAlone)
             std::vector<std::string> expected = outputs;
             expected[at] = faulted(outputs[at], table);
             ASSERT_EQ(outputs_of(ran.out, table), expected)
-                << "request " << n << ", table " << table;
+                << "request " << n << ", table " << table << ", " << way.jobs;
             refused_mid_run = refused_mid_run || at == 1;
             ASSERT_LT(n, 100000) << "the run never finished";
         }
-        EXPECT_TRUE(refused_mid_run) << "no refusal came in the second program, table " << table;
+        EXPECT_TRUE(refused_mid_run)
+            << "no refusal came in the second program, table " << table << ", " << way.jobs;
     }
 }
 
@@ -367,6 +380,10 @@ namespace {
 // the full run outside the programs that ran out is still reported, at
 // its own line, in every layout. A program that could not start once
 // numbered every later line one too high.
+void expect_line_numbers_kept(const std::string& input, const std::vector<long>& ends,
+                              const std::vector<std::string_view>& args,
+                              const lagrange::machine::Tuning& tuning);
+
 TEST(Memory, RunningOutWithAWideXLeavesLaterLineNumbersRight)
 {
     const std::string program = "POP\nNUM 1\nEND\n\nNUM 2\nADD\nEND\n\nFOO\nEND\n\n";
@@ -379,50 +396,59 @@ TEST(Memory, RunningOutWithAWideXLeavesLaterLineNumbersRight)
             ends.push_back(static_cast<long>(line + 1));
     }
     const std::string wide = "1" + std::string(100, '0');
-    for (const std::string_view option : {"--domain=integer", "--table", "--trace"}) {
-        const std::vector<std::string_view> args{"--domain=integer", option, wide, "7"};
-        const auto whole = run_programs(input, args);
-        ASSERT_EQ(whole.err, "lagrange-run: line 9: unknown instruction 'FOO'\n"
-                             "lagrange-run: line 20: unknown instruction 'FOO'\n");
-        std::vector<bool> refused_in(ends.size(), false);
-        for (int n = 1;; ++n) {
-            const auto ran = [&] {
-                lagrange::testing::GmpRequests refusing(n);
-                return run_programs(input, args);
-            }();
-            if (ran.err == whole.err) {
-                EXPECT_EQ(ran.out, whole.out) << option << ", request " << n;
-                break;
-            }
-            if (ran.err == "lagrange-run: out of memory\n" && ran.out.empty())
-                continue; // refused while X was read, before any program
-            std::vector<bool> faulted(ends.size(), false);
-            for (const std::string& message : lines_of(ran.err)) {
-                long line = 0;
-                if (std::sscanf(message.c_str(), "lagrange-run: line %ld: out of memory", &line) ==
-                        1 &&
-                    message.ends_with(": out of memory"))
-                    faulted.at(program_at(ends, line)) = true;
-            }
-            for (const std::string& message : lines_of(whole.err)) {
-                long line = 0;
-                ASSERT_EQ(std::sscanf(message.c_str(), "lagrange-run: line %ld", &line), 1);
-                if (!faulted.at(program_at(ends, line))) {
-                    EXPECT_NE(ran.err.find(message + "\n"), std::string::npos)
-                        << option << ", request " << n << ":\n"
-                        << ran.err;
-                }
-            }
-            for (std::size_t i = 0; i < ends.size(); ++i)
-                refused_in[i] = refused_in[i] || faulted[i];
-            ASSERT_LT(n, 100000) << "the run never finished";
-            if (::testing::Test::HasFailure())
-                return;
+    for (const Way& way : kWays)
+        for (const std::string_view option : {"--domain=integer", "--table", "--trace"})
+            expect_line_numbers_kept(input, ends, {way.jobs, "--domain=integer", option, wide, "7"},
+                                     way.tuning);
+}
+
+// The body of the test above, for one command line.
+void expect_line_numbers_kept(const std::string& input, const std::vector<long>& ends,
+                              const std::vector<std::string_view>& args,
+                              const lagrange::machine::Tuning& tuning)
+{
+    const std::string_view option = args[2];
+    const auto whole = run_programs(input, args, tuning);
+    ASSERT_EQ(whole.err, "lagrange-run: line 9: unknown instruction 'FOO'\n"
+                         "lagrange-run: line 20: unknown instruction 'FOO'\n");
+    std::vector<bool> refused_in(ends.size(), false);
+    for (int n = 1;; ++n) {
+        const auto ran = [&] {
+            lagrange::testing::GmpRequests refusing(n);
+            return run_programs(input, args, tuning);
+        }();
+        if (ran.err == whole.err) {
+            EXPECT_EQ(ran.out, whole.out) << option << ", request " << n;
+            break;
         }
-        // The second program of each copy starts in the tight loop, right
-        // after the first ends, and its start asks GMP for the wide X.
-        EXPECT_TRUE(refused_in[1] && refused_in[4]) << option << ": no refusal as one started";
+        if (ran.err == "lagrange-run: out of memory\n" && ran.out.empty())
+            continue; // refused while X was read, before any program
+        std::vector<bool> faulted(ends.size(), false);
+        for (const std::string& message : lines_of(ran.err)) {
+            long line = 0;
+            if (std::sscanf(message.c_str(), "lagrange-run: line %ld: out of memory", &line) == 1 &&
+                message.ends_with(": out of memory"))
+                faulted.at(program_at(ends, line)) = true;
+        }
+        for (const std::string& message : lines_of(whole.err)) {
+            long line = 0;
+            ASSERT_EQ(std::sscanf(message.c_str(), "lagrange-run: line %ld", &line), 1);
+            if (!faulted.at(program_at(ends, line))) {
+                EXPECT_NE(ran.err.find(message + "\n"), std::string::npos)
+                    << option << ", " << args[0] << ", request " << n << ":\n"
+                    << ran.err;
+            }
+        }
+        for (std::size_t i = 0; i < ends.size(); ++i)
+            refused_in[i] = refused_in[i] || faulted[i];
+        ASSERT_LT(n, 100000) << "the run never finished";
+        if (::testing::Test::HasFailure())
+            return;
     }
+    // The second program of each copy starts in the tight loop, right
+    // after the first ends, and its start asks GMP for the wide X.
+    EXPECT_TRUE(refused_in[1] && refused_in[4])
+        << option << ", " << args[0] << ": no refusal as one started";
 }
 
 } // namespace

@@ -35,7 +35,7 @@ Result run_gathering(std::size_t from, const std::string& programs,
     lagrange::testing::MemorySource in(programs);
     lagrange::testing::StringSink out;
     lagrange::testing::StringSink err;
-    const int status = lagrange::machine::tool(args, in, out, err, {from});
+    const int status = lagrange::machine::tool(args, in, out, err, {from, std::nullopt});
     return {status, std::move(out.text), std::move(err.text)};
 }
 

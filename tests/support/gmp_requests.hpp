@@ -1,11 +1,13 @@
 // GMP's requests for memory, watched by a test: each allocation and
 // reallocation is counted, the bytes in use and their peak are tracked, and
-// one request can be made to find no memory.
+// one request can be made to find no memory. The counts are atomic, as a
+// run may ask from several threads.
 #pragma once
 
 #include <gmp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -66,15 +68,17 @@ private:
     {
         if (block == nullptr)
             throw std::bad_alloc();
-        in_use_ = in_use_ + size - old_size;
-        peak_ = std::max(peak_, in_use_);
+        const std::size_t now = in_use_ += size - old_size;
+        std::size_t peak = peak_;
+        while (now > peak && !peak_.compare_exchange_weak(peak, now))
+            continue;
         return block;
     }
 
-    static inline long made_ = 0;
-    static inline long refused_ = 0;
-    static inline std::size_t in_use_ = 0;
-    static inline std::size_t peak_ = 0;
+    static inline std::atomic<long> made_ = 0;
+    static inline std::atomic<long> refused_ = 0;
+    static inline std::atomic<std::size_t> in_use_ = 0;
+    static inline std::atomic<std::size_t> peak_ = 0;
 };
 
 } // namespace lagrange::testing

@@ -50,6 +50,19 @@ inline Result run_programs(std::string_view input, std::vector<std::string_view>
     return run_in_process(machine::tool, input, args, chunk);
 }
 
+// lagrange-run on the programs in `input`, tuned: on several threads,
+// its input cut into pieces as `tuning` says.
+inline Result run_programs(std::string_view input, std::vector<std::string_view> args,
+                           const machine::Tuning& tuning,
+                           std::size_t chunk = std::numeric_limits<std::size_t>::max())
+{
+    MemorySource in(input, chunk);
+    StringSink out;
+    StringSink err;
+    const int status = machine::tool(args, in, out, err, tuning);
+    return {status, std::move(out.text), std::move(err.text)};
+}
+
 // How many times `part` occurs in `text`.
 inline std::size_t occurrences(std::string_view text, std::string_view part)
 {

@@ -1,0 +1,161 @@
+// A run on several threads: the input is cut into pieces of whole
+// programs (machine/pieces.hpp), each piece runs on a worker of its own,
+// into memory, and the writer hands their output and messages on in input
+// order, so that all three ends are what one thread writes. A piece whose
+// output outgrows its bound stops after the program that outgrew it, and
+// the writer runs the rest of it, writing as it goes; a program longer
+// than a piece may be runs as the rest of the input, on one thread.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/stream.hpp"
+#include "machine/faults.hpp"
+#include "machine/in_order.hpp"
+#include "machine/pieces.hpp"
+#include "machine/segment.hpp"
+
+namespace lagrange::machine {
+
+// A sink in memory that tells when it holds `bound` bytes or more.
+class HeldSink final : public Sink {
+public:
+    HeldSink(std::string& text, std::size_t bound) : text_(text), bound_(bound) {}
+    void write(std::string_view bytes) override
+    {
+        text_.append(bytes);
+        full_ = text_.size() >= bound_;
+    }
+    const bool& full() const { return full_; }
+
+private:
+    std::string& text_;
+    std::size_t bound_;
+    bool full_ = false;
+};
+
+template <template <class> class L, class Arithmetic>
+class ThreadedRun {
+public:
+    using Value = typename Arithmetic::Value;
+    using MakeDomain = std::function<Arithmetic()>;
+
+    ThreadedRun(MakeDomain make_domain, AtX<Value> at, std::size_t jobs, PieceSizes sizes)
+        : make_domain_(std::move(make_domain)), at_(at), jobs_(jobs), sizes_(sizes)
+    {
+    }
+
+    // Runs the programs of `in`; the exit status.
+    int run(Source& in, Sink& out, Sink& err)
+    {
+        RunEnds ends(out, err);
+        PieceReader reader(in, sizes_.least, sizes_.most);
+        std::optional<Piece> first = reader.next();
+        if (!first || first->kind != Piece::Kind::programs)
+            return alone(first ? std::move(*first) : Piece{Piece::Kind::last, {}, 0, nullptr}, in,
+                         ends);
+        InOrder<Job> in_order(
+            jobs_, 2 * jobs_ + 2, [this](Job& job) { work(job); },
+            [this, &ends](Job& job) { return write(job, ends); });
+        if (in_order.workers() == 0) {
+            first->text += reader.take_held();
+            return alone(std::move(*first), in, ends);
+        }
+        std::optional<Piece> unended;
+        for (std::optional<Piece> piece = std::move(first); piece; piece = reader.next()) {
+            if (piece->kind == Piece::Kind::unended) {
+                unended = std::move(piece);
+                break;
+            }
+            if (!in_order.add(Job(std::move(*piece))))
+                break;
+        }
+        if (in_order.finish() && unended) {
+            // The rest of the input, from a program longer than a piece.
+            ResumedSource rest(unended->text, in);
+            Arithmetic domain = make_domain_();
+            ends.run<L>(domain, at_, rest, {unended->lines_before, true});
+        }
+        return ends.status();
+    }
+
+private:
+    // A piece and what its run made.
+    struct Job {
+        explicit Job(Piece taken) : piece(std::move(taken)) {}
+        Piece piece;
+        std::string out;
+        std::string err;
+        bool clean = true;
+        Ending ending;
+        std::size_t ran = 0; // bytes of the piece that ran
+    };
+
+    // The whole input on this thread: it ended within the first piece, or
+    // no thread could begin.
+    int alone(Piece first, Source& in, RunEnds& ends)
+    {
+        PieceSource piece(first);
+        ResumedSource resumed(first.text, in);
+        const bool whole = first.kind == Piece::Kind::last || first.kind == Piece::Kind::failed;
+        Arithmetic domain = make_domain_();
+        ends.run<L>(domain, at_, whole ? static_cast<Source&>(piece) : resumed, {});
+        return ends.status();
+    }
+
+    // On a worker: the piece runs into memory. Where even its run cannot
+    // be set up, none of it runs, and the writer runs it all.
+    void work(Job& job) noexcept
+    {
+        try {
+            Arithmetic domain = make_domain_();
+            HeldSink out(job.out, sizes_.output);
+            HeldSink err(job.err, static_cast<std::size_t>(-1));
+            Output output(out, std::min(kBlockSize, sizes_.output)); // full by the bound's time
+            FaultLog log(err);
+            PieceSource source(job.piece);
+            job.ending = run_segment<L>(domain, at_, source, output, log, out.full(), start(job));
+            if (job.ending.kind != Ending::Kind::input_failed)
+                output.flush(); // as one thread's run ends, its last program's output too
+            job.clean = log.clean();
+            job.ran = source.served() - job.ending.unread;
+        } catch (const std::bad_alloc&) {
+            job = Job(std::move(job.piece));
+        }
+    }
+
+    // On the writer, in input order: what the piece made, then the rest of
+    // it, if it stopped. False when the run ends here.
+    bool write(Job& job, RunEnds& ends)
+    {
+        if (!ends.pass_on(job.out, job.err, job.clean, job.ending))
+            return false;
+        if (job.ran == job.piece.text.size())
+            return true;
+        const bool ran_none = job.ran == 0;
+        Piece rest{job.piece.kind, job.piece.text.substr(job.ran),
+                   ran_none ? job.piece.lines_before : job.ending.lines, job.piece.failure};
+        PieceSource source(rest);
+        Arithmetic domain = make_domain_();
+        return ends.run<L>(domain, at_, source, {rest.lines_before, !ran_none || follows(job)});
+    }
+
+    // Where a piece begins: every piece but the first follows a program's
+    // output, as each line belongs to a program that ends in its piece.
+    static Start start(const Job& job) { return {job.piece.lines_before, follows(job)}; }
+    static bool follows(const Job& job) { return job.piece.lines_before > 0; }
+
+    MakeDomain make_domain_;
+    AtX<Value> at_;
+    std::size_t jobs_;
+    PieceSizes sizes_;
+};
+
+} // namespace lagrange::machine
