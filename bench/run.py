@@ -13,7 +13,8 @@ peak memory of the 4,000-point case. For lagrange-run, the machine:
 instructions per program line on the programs of 30,000 cases in the
 float, integer, rational, int64, int32, float32 and mod:2305843009213693951
 domains at X = 7, the rational one at X = 1/3, and the cost of each X past
-the first in the float and rational domains (X = 7 to 16); the wall time of lagrange piped into lagrange-run, against
+the first in the float and rational domains (X = 7 to 16), each on one
+thread; the wall time of lagrange piped into lagrange-run, against
 lagrange piped into cat; its peak memory on 30,000 and 300,000 cases'
 programs, and its peak memory and time on the programs of single cases
 of 250 to 2,000 points over the whole 32-bit range, against the machine
@@ -32,7 +33,9 @@ and the start of a run, and each of lagrange-run's rows, all on the same
 30,000 cases as the full run, so the figures are the full run's own.
 Instruction counts hardly move with the machine's load, where times do;
 it also runs the wide programs, whose targets are ratios of CPU times
-taken side by side, with a margin to spare. With --points N it measures
+taken side by side, with a margin to spare, and lagrange-run on the
+programs of 300,000 cases on two threads against one, the best wall
+times of runs taken in turn. With --points N it measures
 lagrange-run on the wide program of N points alone (5,000 takes some
 minutes).
 
@@ -143,15 +146,13 @@ def machine_instructions(small, runs):
     """lagrange-run under callgrind on the programs lagrange writes for the
     five-point workload: instructions per program line for each (domain,
     X...) of `runs`."""
-    programs = OUT / f"{small.stem}.programs"
-    if not programs.exists():
-        with open(small, "rb") as stdin, open(programs, "wb") as out:
-            subprocess.run([TOOL], stdin=stdin, stdout=out, check=True)
-    data = programs.read_bytes()
+    data = stored_programs(small).read_bytes()
     lines = data.count(b"\n")
     per_line = {}
     for domain, xs in runs:
-        args = [f"--domain={domain}", *xs.split()]
+        # One thread, whose work these rows count; callgrind runs several
+        # one at a time, and would count their handing over too.
+        args = ["--jobs=1", f"--domain={domain}", *xs.split()]
         count = instructions(MACHINE, data, args)
         start = instructions(MACHINE, b"", args)
         per_line[domain, xs] = count / lines
@@ -264,6 +265,48 @@ def machine_peak_target(small, large):
           f"{peaks[1]:,} KiB at 300,000 programs")
     return ("lagrange-run: peak memory flat in the stream's length",
             peaks[1] <= max(peaks[0] * 1.1, peaks[0] + 256))
+
+
+def stored_programs(cases):
+    """The programs lagrange writes for the five-point workload `cases`,
+    stored in a file."""
+    path = OUT / f"{cases.stem}.programs"
+    if not path.exists():
+        with open(cases, "rb") as stdin, open(path, "wb") as out:
+            subprocess.run([TOOL], stdin=stdin, stdout=out, check=True)
+    return path
+
+
+def jobs_check(large, rounds=5):
+    """lagrange-run 7 on 300,000 stored programs, on two threads against
+    one: the ratio of the best wall times of runs taken in turn. Two
+    threads cost a tenth more work than one (the pieces read ahead, copied
+    to each thread and handed over), so on two cores the ratio stays below
+    1.8 however well they share it: 1.60 to 1.75 measured here on 18
+    December 2026. While the target is out of reach the ratio is held to a
+    bound below that, with the tenth a wall time moves by."""
+    programs = stored_programs(large)
+
+    def wall(jobs):
+        with open(programs, "rb") as stdin:
+            begin = time.monotonic()
+            subprocess.run([MACHINE, f"--jobs={jobs}", "7"], stdin=stdin,
+                           stdout=subprocess.DEVNULL, check=True)
+            return time.monotonic() - begin
+
+    best = {1: float("inf"), 2: float("inf")}
+    for _ in range(rounds):
+        for jobs in best:
+            best[jobs] = min(best[jobs], wall(jobs))
+    ratio = best[1] / best[2]
+    print(f"lagrange-run 7 on 300,000 stored programs: {best[1]:.2f} s on one thread, "
+          f"{best[2]:.2f} s on two, {ratio:.2f} times the speed")
+    target, bound = 1.8, 1.4
+    name = "lagrange-run --jobs=2 on 300,000 stored programs at least {} times --jobs=1's speed"
+    if ratio >= target:
+        return (name.format(target), True)
+    return (name.format(bound) + f" while its target, {target}, is out of reach", ratio >= bound,
+            "bound")
 
 
 def wide_case(points):
@@ -457,7 +500,7 @@ def main():
         per_byte, start = tool_instructions(small)
         per_line = machine_instructions(small, MACHINE_RUNS)
         return report(instruction_targets(per_byte, start, per_line) + machine_wide_targets() +
-                      machine_alternation_targets())
+                      machine_alternation_targets() + [jobs_check(workload(300_000, 5))])
 
     large = workload(300_000, 5)
 

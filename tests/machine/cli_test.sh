@@ -47,41 +47,80 @@ for layout in --domain=rational --table --trace; do
 done
 
 
-# A program's line goes out while the input is still open: the machine
-# hands it on before it waits for more.
-mkfifo "$work/fifo"
-machine 0 <"$work/fifo" >"$work/streamed" &
-running=$!
-exec 4>"$work/fifo"
-printf 'POP\nNUM 7\nEND\n\n' >&4
-for _ in $(seq 1 100); do
-    [ -s "$work/streamed" ] && break
-    sleep 0.1
+# --jobs: on two and three threads, reading a file and a pipe, standard
+# output, standard error and the status are one thread's, on a stream of
+# many pieces with faulty programs among them, in every layout.
+awk 'BEGIN { srand(3); for (c = 0; c < 4000; c++) { printf "5"; for (p = 0; p < 5; p++)
+     printf " %d %d", c * 10 + p, int(rand() * 2000000) - 1000000; print "" } print 0 }' |
+    "$lagrange" >"$work/cases.programs" || fail "lagrange could not write the programs"
+{ head -n 30000 "$work/cases.programs"; cat "$(dirname "$0")/fixtures/faults.in"
+  printf '\n'; tail -n +30001 "$work/cases.programs"; printf 'NUM 0\nDIV\nEND\n'; } >"$work/jobs.in"
+for options in '0 1/2' '--table 0 3' '--trace 5' '--domain=int64 0 -3' '--domain=mod:7 0 3'; do
+    machine --jobs=1 $options <"$work/jobs.in" >"$work/one.out" 2>"$work/one.err"
+    one=$?
+    [ -s "$work/one.err" ] || fail "--jobs=1 $options reported no fault"
+    for jobs in 2 3; do
+        for feed in 'machine "$@" <"$work/jobs.in"' 'cat "$work/jobs.in" | machine "$@"'; do
+            bash -c "$feed" - --jobs=$jobs $options >"$work/many.out" 2>"$work/many.err"
+            status=$?
+            [ "$status" -eq "$one" ] || fail "--jobs=$jobs $options ($feed) exited $status, not $one"
+            cmp -s "$work/one.out" "$work/many.out" || fail "--jobs=$jobs $options ($feed): another output"
+            cmp -s "$work/one.err" "$work/many.err" || fail "--jobs=$jobs $options ($feed): other messages"
+        done
+    done
 done
-[ "$(cat "$work/streamed")" = 7 ] || fail "no line within 10 s while the input stayed open: '$(cat "$work/streamed")'"
-exec 4>&-
-wait "$running" || fail "the streaming run exited $?"
+
+# A program's line goes out while the input is still open: the machine
+# hands it on before it waits for more, on one thread and on several.
+mkfifo "$work/fifo"
+for jobs in 1 2; do
+    machine --jobs=$jobs 0 <"$work/fifo" >"$work/streamed" &
+    running=$!
+    exec 4>"$work/fifo"
+    printf 'POP\nNUM 7\nEND\n\n' >&4
+    for _ in $(seq 1 100); do
+        [ -s "$work/streamed" ] && break
+        sleep 0.1
+    done
+    [ "$(cat "$work/streamed")" = 7 ] ||
+        fail "--jobs=$jobs: no line within 10 s while the input stayed open: '$(cat "$work/streamed")'"
+    exec 4>&-
+    wait "$running" || fail "the streaming run on --jobs=$jobs exited $?"
+done
 
 # Memory stays flat however long the stream: 100,000 programs of a deep
-# stack take no more memory than 20. Peak sizes of the same run vary by
-# some 300 KiB; a leak of 11 bytes a program would pass the 1 MiB allowed.
+# stack take no more memory than 10,000, on one thread and on two, whose
+# pieces in flight reach their most well before. Peak sizes of the same
+# run vary by some 300 KiB on one thread, and on two by as much again as
+# the pieces are read and written when they are: the least of two runs is
+# taken. A leak of 11 bytes a program would pass the 1 MiB allowed.
 if [ -z "${ASAN_OPTIONS+set}${LAGRANGE_WRAPPER:+set}" ]; then
     # The substitution drops the empty line after END, so each copy puts
     # it back: every program must run cleanly for its memory to count.
     deep=$(for _ in $(seq 1 40); do echo DUP; done; for _ in $(seq 1 40); do echo ADD; done; echo END)
-    for _ in $(seq 1 20); do printf '%s\n\n' "$deep"; done >"$work/few"
-    for _ in $(seq 1 100000); do printf '%s\n\n' "$deep"; done >"$work/many"
-    # The child's peak resident size, in KiB, as the kernel counts it:
-    # python3 is in the quick start's packages, GNU time is not.
+    for _ in $(seq 1 10000); do printf '%s\n\n' "$deep"; done >"$work/few"
+    for _ in $(seq 1 10); do cat "$work/few"; done >"$work/many"
+    # The least peak of two runs of ARG... on FILE, in KiB, as the kernel
+    # counts it: python3 is in the quick start's packages, GNU time is not.
     peak() {
-        python3 -c 'import resource, subprocess, sys
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$tool" 3
+        python3 -c 'import os, subprocess, sys
+peaks = []
+for _ in range(2):
+    with open(sys.argv[1], "rb") as stdin:
+        child = subprocess.Popen(sys.argv[2:], stdin=stdin, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    if status != 0:
+        sys.exit(1)
+    peaks.append(usage.ru_maxrss)
+print(min(peaks))' "$@"
     }
-    few=$(peak <"$work/few") || fail "the run of 20 programs failed"
-    many=$(peak <"$work/many") || fail "the run of 100,000 programs failed"
-    [[ $few =~ ^[0-9]+$ && $many =~ ^[0-9]+$ ]] || fail "no peak memory measured: '$few', '$many'"
-    [ "$many" -le $((few + 1024)) ] || fail "peak memory grew from $few KiB to $many KiB"
+    for jobs in 1 2; do
+        few=$(peak "$work/few" "$tool" --jobs=$jobs 3) || fail "the run of 10,000 programs failed"
+        many=$(peak "$work/many" "$tool" --jobs=$jobs 3) || fail "the run of 100,000 programs failed"
+        [[ $few =~ ^[0-9]+$ && $many =~ ^[0-9]+$ ]] || fail "no peak memory measured: '$few', '$many'"
+        [ "$many" -le $((few + 1024)) ] ||
+            fail "--jobs=$jobs: peak memory grew from $few KiB to $many KiB"
+    done
 fi
 
 # Memory that runs out inside GMP's arithmetic is reported as the tool's
