@@ -1,6 +1,7 @@
 // Fuzzes lagrange-run in process, from input bytes to output bytes, and
 // checks what must always hold, not only that nothing crashes:
-//   - the same bytes read in whole or in small pieces give the same result;
+//   - the same bytes read in whole or in small pieces, or run on two
+//     threads in pieces of whole programs, give the same result;
 //   - there is one output line per program, as a small model of the
 //     program framing counts them, each with one field per X;
 //   - every message names a line, and the status is 1 exactly when there
@@ -16,12 +17,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/language.hpp"
 #include "common/process_memory.hpp"
+#include "machine/pieces.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -211,6 +214,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto cut = lagrange::testing::run_programs(input, args, chunk);
         require(cut.status == whole.status && cut.out == whole.out && cut.err == whole.err,
                 "reads in pieces change the result", input);
+    }
+
+    // On two threads, each program a piece of its own, or pieces of at most
+    // 64 bytes, a longer program running as the rest, stopped by 16 bytes
+    // of output: the same bytes.
+    std::vector<std::string_view> threaded = args;
+    threaded.insert(threaded.begin(), "--jobs=2");
+    for (const lagrange::machine::PieceSizes cut :
+         {lagrange::machine::PieceSizes{1, 4096, 4096}, lagrange::machine::PieceSizes{8, 64, 16}}) {
+        const auto ran = lagrange::testing::run_programs(input, threaded, {std::nullopt, cut});
+        require(ran.status == whole.status && ran.out == whole.out && ran.err == whole.err,
+                "running on two threads changes the result", input);
     }
 
     require(whole.out.empty() || whole.out.back() == '\n', "a partial output line", input);

@@ -84,7 +84,7 @@ std::optional<Piece> PieceReader::cut()
         if (ended_)
             return held_.empty() ? std::nullopt
                                  : std::optional(take(Piece::Kind::last, held_.size()));
-        const std::size_t programs = end_of_programs(held_, least_);
+        const std::size_t programs = end_of_held_programs();
         if (programs != 0 && (held_.size() >= least_ || !in_.ready()))
             return take(Piece::Kind::programs, programs);
         if (programs == 0 && held_.size() >= most_)
@@ -93,10 +93,24 @@ std::optional<Piece> PieceReader::cut()
     }
 }
 
+std::size_t PieceReader::end_of_held_programs()
+{
+    // Only the bytes read since the last search, and the line feed before
+    // them, can begin a first empty line: a long program read in small
+    // blocks is searched once.
+    if (clear_ != 0 && held_.find("\n\n", clear_ - 1) == std::string::npos) {
+        clear_ = held_.size();
+        return 0;
+    }
+    const std::size_t end = end_of_programs(held_, least_);
+    clear_ = end == 0 ? held_.size() : 0;
+    return end;
+}
+
 void PieceReader::read_more()
 {
     const std::size_t held = held_.size();
-    held_.resize(held + std::max(least_, kBlockSize));
+    held_.resize(held + kBlockSize);
     std::size_t got = 0;
     try {
         got = in_.read({held_.data() + held, held_.size() - held});
@@ -112,6 +126,7 @@ Piece PieceReader::take(Piece::Kind kind, std::size_t bytes)
     std::string after = held_.substr(bytes); // first, so that nothing is lost if it fails
     Piece piece{kind, std::move(held_), lines_before_, nullptr};
     held_ = std::move(after);
+    clear_ = 0;
     piece.text.resize(bytes);
     if (kind == Piece::Kind::failed)
         piece.failure = std::exchange(failure_, nullptr);

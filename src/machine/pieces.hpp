@@ -109,6 +109,8 @@ public:
 
 private:
     std::optional<Piece> cut();
+    // end_of_programs() of the bytes held.
+    std::size_t end_of_held_programs();
     // Reads once more, noting the end of the input or its failure.
     void read_more();
     // The first `bytes` of those held, as a piece.
@@ -117,7 +119,8 @@ private:
     Source& in_;
     const std::size_t least_;
     const std::size_t most_;
-    std::string held_; // read, not yet in a piece
+    std::string held_;      // read, not yet in a piece
+    std::size_t clear_ = 0; // of held_, bytes known to hold no empty line
     long lines_before_ = 0;
     bool ended_ = false;
     std::exception_ptr failure_;

@@ -118,7 +118,7 @@ public:
     template <template <class> class L, class Arithmetic>
     bool run(Arithmetic& domain, AtX<typename Arithmetic::Value> at, Source& in, Start start)
     {
-        return go_on(run_segment<L>(domain, at, in, output_, log_, reporting_.failed(), start));
+        return end(run_segment<L>(domain, at, in, output_, log_, reporting_.failed(), start));
     }
 
     // Writes what a part run elsewhere wrote: first its messages, then its
@@ -133,7 +133,7 @@ public:
         }
         reporting_.write(out);
         clean_ = clean_ && clean;
-        return go_on(ending);
+        return end(ending);
     }
 
     bool failed() const { return reporting_.failed(); }
@@ -142,8 +142,9 @@ public:
     // written; 1 otherwise.
     int status() const { return clean_ && log_.clean() && !reporting_.failed() ? 0 : 1; }
 
-private:
-    bool go_on(const Ending& ending)
+    // Writes what a part finished and, if its ending ends the run, why.
+    // False when the run ends here.
+    bool end(const Ending& ending)
     {
         switch (ending.kind) {
         case Ending::Kind::read:
@@ -161,6 +162,7 @@ private:
         return false;
     }
 
+private:
     Sink& err_;
     ReportingSink reporting_;
     Output output_;

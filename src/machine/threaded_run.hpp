@@ -132,19 +132,24 @@ private:
     }
 
     // On the writer, in input order: what the piece made, then the rest of
-    // it, if it stopped. False when the run ends here.
-    bool write(Job& job, RunEnds& ends)
+    // it, if it stopped. False when the run ends here, as it does when
+    // memory runs out where no program can take it.
+    bool write(Job& job, RunEnds& ends) noexcept
     {
-        if (!ends.pass_on(job.out, job.err, job.clean, job.ending))
-            return false;
-        if (job.ran == job.piece.text.size())
-            return true;
-        const bool ran_none = job.ran == 0;
-        Piece rest{job.piece.kind, job.piece.text.substr(job.ran),
-                   ran_none ? job.piece.lines_before : job.ending.lines, job.piece.failure};
-        PieceSource source(rest);
-        Arithmetic domain = make_domain_();
-        return ends.run<L>(domain, at_, source, {rest.lines_before, !ran_none || follows(job)});
+        try {
+            if (!ends.pass_on(job.out, job.err, job.clean, job.ending))
+                return false;
+            if (job.ran == job.piece.text.size())
+                return true;
+            const bool ran_none = job.ran == 0;
+            Piece rest{job.piece.kind, job.piece.text.substr(job.ran),
+                       ran_none ? job.piece.lines_before : job.ending.lines, job.piece.failure};
+            PieceSource source(rest);
+            Arithmetic domain = make_domain_();
+            return ends.run<L>(domain, at_, source, {rest.lines_before, !ran_none || follows(job)});
+        } catch (const std::bad_alloc&) {
+            return ends.end(Ending{Ending::Kind::out_of_memory, {}, 0, 0});
+        }
     }
 
     // Where a piece begins: every piece but the first follows a program's
