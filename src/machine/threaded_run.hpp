@@ -58,15 +58,16 @@ public:
         RunEnds ends(out, err);
         PieceReader reader(in, sizes_.least, sizes_.most);
         std::optional<Piece> first = reader.next();
-        if (!first || first->kind != Piece::Kind::programs)
-            return alone(first ? std::move(*first) : Piece{Piece::Kind::last, {}, 0, nullptr}, in,
-                         ends);
+        if (!first)
+            return alone(Piece{Piece::Kind::last, {}, 0, nullptr}, in, ends);
+        if (first->kind != Piece::Kind::programs)
+            return alone(*first, in, ends);
         InOrder<Job> in_order(
             jobs_, 2 * jobs_ + 2, [this](Job& job) { work(job); },
             [this, &ends](Job& job) { return write(job, ends); });
         if (in_order.workers() == 0) {
             first->text += reader.take_held();
-            return alone(std::move(*first), in, ends);
+            return alone(*first, in, ends);
         }
         std::optional<Piece> unended;
         for (std::optional<Piece> piece = std::move(first); piece; piece = reader.next()) {
@@ -100,7 +101,7 @@ private:
 
     // The whole input on this thread: it ended within the first piece, or
     // no thread could begin.
-    int alone(Piece first, Source& in, RunEnds& ends)
+    int alone(const Piece& first, Source& in, RunEnds& ends)
     {
         PieceSource piece(first);
         ResumedSource resumed(first.text, in);
@@ -112,7 +113,7 @@ private:
 
     // On a worker: the piece runs into memory. Where even its run cannot
     // be set up, none of it runs, and the writer runs it all.
-    void work(Job& job) noexcept
+    void work(Job& job)
     {
         try {
             Arithmetic domain = make_domain_();
@@ -134,7 +135,7 @@ private:
     // On the writer, in input order: what the piece made, then the rest of
     // it, if it stopped. False when the run ends here, as it does when
     // memory runs out where no program can take it.
-    bool write(Job& job, RunEnds& ends) noexcept
+    bool write(Job& job, RunEnds& ends)
     {
         try {
             if (!ends.pass_on(job.out, job.err, job.clean, job.ending))

@@ -89,8 +89,11 @@ TEST(Memory, RunningOutCostsItsProgramAlone)
     const std::string input = "NUM 5\nMUL\nEND\n\n" + squaring_program() + "POP\nEND\n\n";
     // The last line of each program, its empty one.
     const std::vector<long> ends{4, 40, 43};
-    for (const auto& [table, way] : {std::pair{false, kWays[0]}, std::pair{true, kWays[0]},
-                                     std::pair{false, kWays[1]}, std::pair{true, kWays[1]}}) {
+    for (const auto& [layout, jobs] :
+         {std::pair{false, 0}, std::pair{true, 0}, std::pair{false, 1}, std::pair{true, 1}}) {
+        // Named apart, as a lambda below takes them.
+        const bool table = layout;
+        const Way& way = kWays[jobs];
         std::vector<std::string_view> args{way.jobs, "--domain=integer", "1", "2", "3"};
         if (table)
             args.insert(args.begin(), "--table");
