@@ -140,8 +140,6 @@ private:
             if (!go_on) {
                 abandoned_ = true;
                 work_to_do_.notify_all();
-            }
-            if (!go_on) {
                 room_.notify_all();
                 return;
             }

@@ -81,8 +81,7 @@ public:
         if (in_order.finish() && unended) {
             // The rest of the input, from a program longer than a piece.
             ResumedSource rest(unended->text, in);
-            Arithmetic domain = make_domain_();
-            ends.run<L>(domain, at_, rest, {unended->lines_before, true});
+            run_here(ends, rest, {unended->lines_before, true});
         }
         return ends.status();
     }
@@ -106,9 +105,16 @@ private:
         PieceSource piece(first);
         ResumedSource resumed(first.text, in);
         const bool whole = first.kind == Piece::Kind::last || first.kind == Piece::Kind::failed;
-        Arithmetic domain = make_domain_();
-        ends.run<L>(domain, at_, whole ? static_cast<Source&>(piece) : resumed, {});
+        run_here(ends, whole ? static_cast<Source&>(piece) : resumed, {});
         return ends.status();
+    }
+
+    // A part of the input run on this thread, written to the run's ends as
+    // it runs. False when the run ends there.
+    bool run_here(RunEnds& ends, Source& in, Start start)
+    {
+        Arithmetic domain = make_domain_();
+        return ends.run<L>(domain, at_, in, start);
     }
 
     // On a worker: the piece runs into memory. Where even its run cannot
@@ -146,8 +152,7 @@ private:
             Piece rest{job.piece.kind, job.piece.text.substr(job.ran),
                        ran_none ? job.piece.lines_before : job.ending.lines, job.piece.failure};
             PieceSource source(rest);
-            Arithmetic domain = make_domain_();
-            return ends.run<L>(domain, at_, source, {rest.lines_before, !ran_none || follows(job)});
+            return run_here(ends, source, {rest.lines_before, !ran_none || follows(job)});
         } catch (const std::bad_alloc&) {
             return ends.end(Ending{Ending::Kind::out_of_memory, {}, 0, 0});
         }
