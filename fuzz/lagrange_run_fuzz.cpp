@@ -216,13 +216,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "reads in pieces change the result", input);
     }
 
-    // On two threads, each program a piece of its own, or pieces of at most
-    // 64 bytes, a longer program running as the rest, stopped by 16 bytes
-    // of output: the same bytes.
+    // On two threads, each program split between them, or pieces of at
+    // most 64 bytes, a longer program split, stopped by 16 bytes of
+    // output: the same bytes.
     std::vector<std::string_view> threaded = args;
     threaded.insert(threaded.begin(), "--jobs=2");
     for (const lagrange::machine::PieceSizes cut :
-         {lagrange::machine::PieceSizes{1, 4096, 4096}, lagrange::machine::PieceSizes{8, 64, 16}}) {
+         {lagrange::machine::PieceSizes{1, 4096, 4096, 1},
+          lagrange::machine::PieceSizes{8, 64, 16, 1 << 30}}) {
         const auto ran = lagrange::testing::run_programs(input, threaded, {std::nullopt, cut});
         require(ran.status == whole.status && ran.out == whole.out && ran.err == whole.err,
                 "running on two threads changes the result", input);

@@ -62,9 +62,10 @@ machine_whole='[ ! -s "$work/out" ] || { [ "$(tail -c 1 "$work/out" | od -An -c 
 # The lowest limit sits just above the band where the C++ runtime cannot
 # set aside its memory for exceptions, which ends a run in terminate; that
 # band moves up with the size of the programs (some 200 KiB more for
-# lagrange-run's four new domains, and 250 KiB more again, in clang's
-# build, for its runs on several threads).
-for limit in $(seq 5250 250 8750); do
+# lagrange-run's four new domains, 250 KiB more again, in clang's build,
+# for its runs on several threads, and 250 KiB more for a long program's X
+# split among them).
+for limit in $(seq 5500 250 8750); do
     for _ in 1 2; do
         run_capped "$limit" "$work/programs" "$machine" 3 1/7
         check_run lagrange-run "$limit" $? "$machine_whole"

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/diagnostics.hpp"
 #include "common/stream.hpp"
@@ -25,19 +26,27 @@ struct Fault {
 // Standard error, and whether anything was reported there.
 class FaultLog {
 public:
-    explicit FaultLog(Sink& err) : err_(err) {}
+    explicit FaultLog(Sink& err) : err_(&err) {}
+    // A log that keeps its faults as data, to be joined with those of
+    // other threads that ran the same program at other X.
+    explicit FaultLog(std::vector<Fault>& kept) : kept_(&kept) {}
 
     [[gnu::cold, gnu::noinline]] void report(const Fault& fault)
     {
         clean_ = false;
-        lagrange::report(err_, messages::kToolName, messages::at_line(fault.line, fault.message));
+        if (kept_ != nullptr)
+            kept_->push_back(fault);
+        else
+            lagrange::report(*err_, messages::kToolName,
+                             messages::at_line(fault.line, fault.message));
     }
 
     // Whether nothing was reported.
     bool clean() const { return clean_; }
 
 private:
-    Sink& err_;
+    Sink* err_ = nullptr;
+    std::vector<Fault>* kept_ = nullptr;
     bool clean_ = true;
 };
 

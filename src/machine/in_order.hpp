@@ -20,6 +20,21 @@ namespace lagrange::machine {
 // it cannot tell.
 std::size_t available_cores();
 
+// Whether `thread` began, running `body`: not at a limit of processes or
+// of memory.
+template <class Body>
+bool start_thread(std::thread& thread, Body body)
+{
+    try {
+        thread = std::thread(std::move(body));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 template <class Item>
 class InOrder {
 public:
@@ -38,9 +53,10 @@ public:
         } catch (const std::bad_alloc&) {
             return;
         }
-        if (!start(writer_, [this] { write_in_order(); }))
+        if (!start_thread(writer_, [this] { write_in_order(); }))
             return;
-        while (workers_.size() < workers && start(workers_.emplace_back(), [this] { do_work(); }))
+        while (workers_.size() < workers &&
+               start_thread(workers_.emplace_back(), [this] { do_work(); }))
             continue;
         if (!workers_.empty() && !workers_.back().joinable())
             workers_.pop_back();
@@ -91,20 +107,6 @@ private:
         Item item;
         bool done = false;
     };
-
-    // Whether `thread` began, running `body`.
-    template <class Body>
-    static bool start(std::thread& thread, Body body)
-    {
-        try {
-            thread = std::thread(std::move(body));
-            return true;
-        } catch (const std::system_error&) {
-            return false;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
 
     void do_work()
     {

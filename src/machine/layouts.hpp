@@ -21,9 +21,11 @@ inline constexpr std::string_view kErrorMarker = "error";  // a fault
 inline constexpr std::string_view kNoValueMarker = "none"; // an empty stack at END
 
 // What a program left at one X: a value, or why there is none.
+enum class ResultKind : std::uint8_t { value, error, none };
+
 template <class Value>
 struct Result {
-    enum class Kind : std::uint8_t { value, error, none };
+    using Kind = ResultKind;
     Kind kind = Kind::none;
     const Value* value = nullptr; // when kind is value
 };
@@ -80,9 +82,11 @@ void put_result(Output& out, const Result<typename Arithmetic::Value>& result)
     }
 }
 
-// The value at each X, separated by spaces, and the line feed.
+// The value at each X, separated by spaces, and the line feed: inlined
+// where each program ends, as the usual run has no room for a call there.
 template <class Arithmetic>
-void put_values_line(Output& out, std::span<const Result<typename Arithmetic::Value>> results)
+[[gnu::always_inline]] inline void
+put_values_line(Output& out, std::span<const Result<typename Arithmetic::Value>> results)
 {
     for (std::size_t k = 0; k < results.size(); ++k) {
         if (k > 0)

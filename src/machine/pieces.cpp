@@ -20,6 +20,14 @@ std::size_t end_of_programs(std::string_view bytes, std::size_t least)
     return bytes.starts_with('\n') ? 1 : 0;
 }
 
+std::size_t first_program_size(std::string_view bytes)
+{
+    if (bytes.starts_with('\n'))
+        return 1; // an empty line
+    const std::size_t at = bytes.find("\n\n");
+    return at == std::string_view::npos ? bytes.size() : at + 2;
+}
+
 std::size_t line_feeds(std::string_view bytes)
 {
     // Up to 255 bytes are counted in one byte each, which the compiler
@@ -91,6 +99,14 @@ std::optional<Piece> PieceReader::cut()
             return take(Piece::Kind::unended, held_.size());
         read_more();
     }
+}
+
+void PieceReader::resume(std::string rest, long lines_before, bool input_ended)
+{
+    held_.insert(0, rest);
+    clear_ = 0;
+    lines_before_ = lines_before;
+    ended_ = ended_ || input_ended;
 }
 
 std::size_t PieceReader::end_of_held_programs()

@@ -26,6 +26,10 @@ namespace lagrange::machine {
 // where no line of them is empty.
 std::size_t end_of_programs(std::string_view bytes, std::size_t least);
 
+// How long the first program of `bytes`, which begin at a line's start,
+// is at least: up to its first empty line, or all of them.
+std::size_t first_program_size(std::string_view bytes);
+
 // How many line feeds `bytes` hold: std::count's answer, faster.
 std::size_t line_feeds(std::string_view bytes);
 
@@ -72,19 +76,22 @@ private:
 
 // How the input is cut: pieces of at least `least` bytes where it comes
 // that fast, and at most `most` unless one program is longer; the output a
-// worker holds before a piece stops.
+// worker holds before a piece stops; and how long a program is to run on
+// every thread with its X split among them.
 struct PieceSizes {
     std::size_t least;
     std::size_t most;
     std::size_t output;
+    std::size_t split;
 
     // For a run at `xs` X: a piece's work stays about the same however
-    // many X there are.
+    // many X there are, and a program that fills one by itself is split.
     static PieceSizes at(std::size_t xs)
     {
         constexpr std::size_t kLeast = std::size_t{1} << 18;
         constexpr std::size_t kMost = std::size_t{1} << 22;
-        return {std::max(kLeast / std::max<std::size_t>(xs, 1), kBlockSize / 16), kMost, kMost};
+        const std::size_t least = std::max(kLeast / std::max<std::size_t>(xs, 1), kBlockSize / 16);
+        return {least, kMost, kMost, least};
     }
 };
 
@@ -106,6 +113,11 @@ public:
     // The bytes read and not yet in a piece, taken out: the rest of the
     // input follows them.
     std::string take_held() { return std::exchange(held_, {}); }
+
+    // Goes on from `rest`, the bytes of a piece that were not run, which
+    // follow `lines_before` lines, then the bytes held; and after them
+    // reads no more if `input_ended`.
+    void resume(std::string rest, long lines_before, bool input_ended);
 
 private:
     std::optional<Piece> cut();

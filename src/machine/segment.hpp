@@ -49,20 +49,16 @@ struct Ending {
     std::size_t unread = 0; // bytes taken from the source, not yet run
 };
 
-// Runs the programs of `in` at the X of `at`, in layout L, from `start`;
-// it halts after the program being read once `halt` holds.
-template <template <class> class L, class Arithmetic>
-Ending run_segment(Arithmetic& domain, AtX<typename Arithmetic::Value> at, Source& in,
-                   Output& output, FaultLog& log, const bool& halt, Start start)
+// Runs the programs of `lines` at the X of `at`, handing them to `layout`,
+// their lines numbered on from `lines_before`; it halts after the program
+// being read once `halt` holds.
+template <class Arithmetic, class Layout>
+Ending run_framed(Arithmetic& domain, AtX<typename Arithmetic::Value> at, LineReader& lines,
+                  Output& output, FaultLog& log, Layout& layout, const bool& halt,
+                  long lines_before)
 {
-    // Finished lines go out before the reader may block, so a process at
-    // the other end of a pipe gets each program's value as it ends.
-    LineReader lines(in, [&output] { output.flush(); });
-    L<Arithmetic> layout{at.xs, at.names};
-    if (start.after_output)
-        layout.wrote();
-    Framing<Arithmetic, L<Arithmetic>> framing(domain, at.xs, at.names, output, log, layout, halt);
-    framing.number_lines_after(start.lines);
+    Framing<Arithmetic, Layout> framing(domain, at.xs, at.names, output, log, layout, halt);
+    framing.number_lines_after(lines_before);
     Ending ending;
     try {
         framing.run(lines);
@@ -76,6 +72,41 @@ Ending run_segment(Arithmetic& domain, AtX<typename Arithmetic::Value> at, Sourc
     ending.unread = lines.unread().size();
     return ending;
 }
+
+// Runs the programs of `in` at the X of `at`, in layout L, from `start`;
+// it halts after the program being read once `halt` holds.
+template <template <class> class L, class Arithmetic>
+Ending run_segment(Arithmetic& domain, AtX<typename Arithmetic::Value> at, Source& in,
+                   Output& output, FaultLog& log, const bool& halt, Start start)
+{
+    // Finished lines go out before the reader may block, so a process at
+    // the other end of a pipe gets each program's value as it ends.
+    LineReader lines(in, [&output] { output.flush(); });
+    L<Arithmetic> layout{at.xs, at.names};
+    if (start.after_output)
+        layout.wrote();
+    return run_framed(domain, at, lines, output, log, layout, halt, start.lines);
+}
+
+// A sink in memory that tells when it holds `bound` bytes or more.
+class HeldSink final : public Sink {
+public:
+    explicit HeldSink(std::string& text, std::size_t bound = static_cast<std::size_t>(-1))
+        : text_(text), bound_(bound)
+    {
+    }
+    void write(std::string_view bytes) override
+    {
+        text_.append(bytes);
+        full_ = text_.size() >= bound_;
+    }
+    const bool& full() const { return full_; }
+
+private:
+    std::string& text_;
+    std::size_t bound_;
+    bool full_ = false;
+};
 
 // Standard output once a write to it has failed: the failure is reported
 // at once, as the first fault, and what follows is dropped, so that the
@@ -119,6 +150,14 @@ public:
     bool run(Arithmetic& domain, AtX<typename Arithmetic::Value> at, Source& in, Start start)
     {
         return end(run_segment<L>(domain, at, in, output_, log_, reporting_.failed(), start));
+    }
+
+    // Writes what `write` writes to the output and the log, then, if the
+    // ending it returns ended the run, why. False when the run ends here.
+    template <class Write>
+    bool write(Write write)
+    {
+        return end(write(output_, log_));
     }
 
     // Writes what a part run elsewhere wrote: first its messages, then its

@@ -3,8 +3,9 @@
 // into memory, and the writer hands their output and messages on in input
 // order, so that all three ends are what one thread writes. A piece whose
 // output outgrows its bound stops after the program that outgrew it, and
-// the writer runs the rest of it, writing as it goes; a program longer
-// than a piece may be runs as the rest of the input, on one thread.
+// the writer runs the rest of it, writing as it goes. A long program, one
+// that fills a piece by itself, runs on every thread with its X split
+// among them (machine/split_program.hpp), and the pieces go on after it.
 #pragma once
 
 #include <algorithm>
@@ -21,25 +22,9 @@
 #include "machine/in_order.hpp"
 #include "machine/pieces.hpp"
 #include "machine/segment.hpp"
+#include "machine/split_program.hpp"
 
 namespace lagrange::machine {
-
-// A sink in memory that tells when it holds `bound` bytes or more.
-class HeldSink final : public Sink {
-public:
-    HeldSink(std::string& text, std::size_t bound) : text_(text), bound_(bound) {}
-    void write(std::string_view bytes) override
-    {
-        text_.append(bytes);
-        full_ = text_.size() >= bound_;
-    }
-    const bool& full() const { return full_; }
-
-private:
-    std::string& text_;
-    std::size_t bound_;
-    bool full_ = false;
-};
 
 template <template <class> class L, class Arithmetic>
 class ThreadedRun {
@@ -57,31 +42,18 @@ public:
     {
         RunEnds ends(out, err);
         PieceReader reader(in, sizes_.least, sizes_.most);
-        std::optional<Piece> first = reader.next();
-        if (!first)
+        std::optional<Piece> piece = reader.next();
+        if (!piece)
             return alone(Piece{Piece::Kind::last, {}, 0, nullptr}, in, ends);
-        if (first->kind != Piece::Kind::programs)
-            return alone(*first, in, ends);
-        InOrder<Job> in_order(
-            jobs_, 2 * jobs_ + 2, [this](Job& job) { work(job); },
-            [this, &ends](Job& job) { return write(job, ends); });
-        if (in_order.workers() == 0) {
-            first->text += reader.take_held();
-            return alone(*first, in, ends);
-        }
-        std::optional<Piece> unended;
-        for (std::optional<Piece> piece = std::move(first); piece; piece = reader.next()) {
-            if (piece->kind == Piece::Kind::unended) {
-                unended = std::move(piece);
+        if (piece->kind != Piece::Kind::programs && !begins_long_program(*piece))
+            return alone(*piece, in, ends);
+        while (piece) {
+            if (!begins_long_program(*piece))
+                piece = run_pieces(std::move(*piece), reader, in, ends);
+            else if (run_long_program(*piece, reader, in, ends))
+                piece = reader.next();
+            else
                 break;
-            }
-            if (!in_order.add(Job(std::move(*piece))))
-                break;
-        }
-        if (in_order.finish() && unended) {
-            // The rest of the input, from a program longer than a piece.
-            ResumedSource rest(unended->text, in);
-            run_here(ends, rest, {unended->lines_before, true});
         }
         return ends.status();
     }
@@ -107,6 +79,62 @@ private:
         const bool whole = first.kind == Piece::Kind::last || first.kind == Piece::Kind::failed;
         run_here(ends, whole ? static_cast<Source&>(piece) : resumed, {});
         return ends.status();
+    }
+
+    // Runs the pieces from `first` on, each on a worker, up to one that
+    // begins with a long program, which is returned, or the end of the run.
+    std::optional<Piece> run_pieces(Piece first, PieceReader& reader, Source& in, RunEnds& ends)
+    {
+        InOrder<Job> in_order(
+            jobs_, 2 * jobs_ + 2, [this](Job& job) { work(job); },
+            [this, &ends](Job& job) { return write(job, ends); });
+        if (in_order.workers() == 0) {
+            first.text += reader.take_held();
+            alone(first, in, ends);
+            return std::nullopt;
+        }
+        std::optional<Piece> piece = std::move(first);
+        for (; piece && !begins_long_program(*piece); piece = reader.next())
+            if (!in_order.add(Job(std::move(*piece))))
+                return std::nullopt;
+        return in_order.finish() ? std::move(piece) : std::nullopt;
+    }
+
+    // Whether a piece begins with a program long enough to run on every
+    // thread, its X split among them; one longer than a piece may be runs
+    // so, as it is read, even at one X.
+    bool begins_long_program(const Piece& piece) const
+    {
+        switch (piece.kind) {
+        case Piece::Kind::unended:
+            return true;
+        case Piece::Kind::failed:
+            return false; // its failure goes with it
+        case Piece::Kind::programs:
+        case Piece::Kind::last:
+            break;
+        }
+        return at_.xs.size() > 1 && first_program_size(piece.text) >= sizes_.split;
+    }
+
+    // Runs the first program of `piece` with its X split among the
+    // threads, and leaves what of the input was not run to `reader`.
+    // False when the run ends there.
+    bool run_long_program(const Piece& piece, PieceReader& reader, Source& in, RunEnds& ends)
+    {
+        PieceSource whole(piece);
+        ResumedSource begun(piece.text, in); // a program longer than a piece goes on in `in`
+        const bool unended = piece.kind == Piece::Kind::unended;
+        try {
+            Split split = SplitProgram<L, Arithmetic>(make_domain_, at_, jobs_)
+                              .run(unended ? static_cast<Source&>(begun) : whole,
+                                   {piece.lines_before, piece.lines_before > 0}, ends);
+            if (split.going)
+                reader.resume(std::move(split.rest), split.lines, unended && split.input_ended);
+            return split.going;
+        } catch (const std::bad_alloc&) {
+            return ends.end(Ending{Ending::Kind::out_of_memory, {}, 0, 0});
+        }
     }
 
     // A part of the input run on this thread, written to the run's ends as

@@ -49,18 +49,32 @@ done
 
 # --jobs: on two and three threads, reading a file and a pipe, standard
 # output, standard error and the status are one thread's, on a stream of
-# many pieces with faulty programs among them, in every layout.
+# many pieces with faulty programs among them and a long program, whose X
+# are shared out among the threads, in every layout.
 awk 'BEGIN { srand(3); for (c = 0; c < 4000; c++) { printf "5"; for (p = 0; p < 5; p++)
      printf " %d %d", c * 10 + p, int(rand() * 2000000) - 1000000; print "" } print 0 }' |
     "$lagrange" >"$work/cases.programs" || fail "lagrange could not write the programs"
-{ head -n 30000 "$work/cases.programs"; cat "$(dirname "$0")/fixtures/faults.in"
-  printf '\n'; tail -n +30001 "$work/cases.programs"; printf 'NUM 0\nDIV\nEND\n'; } >"$work/jobs.in"
+awk 'BEGIN { srand(4); printf "150"; for (p = 0; p < 150; p++)
+     printf " %d %d", p * 7 - 500, int(rand() * 2000000) - 1000000; print ""; print 0 }' |
+    "$lagrange" >"$work/long.programs" || fail "lagrange could not write the long program"
+# jobs_input FILE...: the stream, with FILE... in it.
+jobs_input() {
+    head -n 30000 "$work/cases.programs"
+    cat "$@" "$(dirname "$0")/fixtures/faults.in"
+    printf '\n'
+    tail -n +30001 "$work/cases.programs"
+    printf 'NUM 0\nDIV\nEND\n'
+}
+jobs_input "$work/long.programs" >"$work/jobs.in"
+jobs_input >"$work/traced.in" # a trace of the long program would take gigabytes
 for options in '0 1/2' '--table 0 3' '--trace 5' '--domain=int64 0 -3' '--domain=mod:7 0 3'; do
-    machine --jobs=1 $options <"$work/jobs.in" >"$work/one.out" 2>"$work/one.err"
+    export input=$work/jobs.in
+    [[ $options != --trace* ]] || input=$work/traced.in
+    machine --jobs=1 $options <"$input" >"$work/one.out" 2>"$work/one.err"
     one=$?
     [ -s "$work/one.err" ] || fail "--jobs=1 $options reported no fault"
     for jobs in 2 3; do
-        for feed in 'machine "$@" <"$work/jobs.in"' 'cat "$work/jobs.in" | machine "$@"'; do
+        for feed in 'machine "$@" <"$input"' 'cat "$input" | machine "$@"'; do
             bash -c "$feed" - --jobs=$jobs $options >"$work/many.out" 2>"$work/many.err"
             status=$?
             [ "$status" -eq "$one" ] || fail "--jobs=$jobs $options ($feed) exited $status, not $one"

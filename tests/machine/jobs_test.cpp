@@ -29,6 +29,7 @@ using lagrange::machine::Piece;
 using lagrange::machine::PieceReader;
 using lagrange::machine::PieceSizes;
 using lagrange::machine::Tuning;
+using lagrange::testing::FailingSource;
 using lagrange::testing::run_programs;
 
 constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
@@ -77,25 +78,6 @@ TEST(Pieces, LineFeedsCountAsTheyAre)
             }
         }
 }
-
-// A source that gives its bytes, a few at a time, then fails.
-class FailingSource final : public lagrange::Source {
-public:
-    FailingSource(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-    std::size_t read(std::span<char> into) override
-    {
-        if (bytes_.empty())
-            throw lagrange::ReadError(EIO, std::generic_category(), "read error");
-        const std::size_t n = std::min({into.size(), chunk_, bytes_.size()});
-        std::copy_n(bytes_.data(), n, into.data());
-        bytes_.remove_prefix(n);
-        return n;
-    }
-
-private:
-    std::string_view bytes_;
-    std::size_t chunk_;
-};
 
 // Every byte read comes in exactly one piece, in order, each numbering its
 // lines on from those before it; a piece of programs ends with the first
@@ -168,12 +150,14 @@ Ran run(std::string_view input, std::vector<std::string_view> args, std::string_
 }
 
 // How the tests cut the input: each program a piece of its own; pieces of
-// at most 300 bytes, whose longer programs run as the rest, and whose
-// output stops them at 50 bytes, so that the writer runs the rest of
-// each; and pieces of some 4 KB.
-const PieceSizes kCuts[] = {{1, std::size_t{1} << 22, std::size_t{1} << 22},
-                            {97, 300, 50},
-                            {4096, std::size_t{1} << 22, std::size_t{1} << 22}};
+// at most 300 bytes, whose longer programs run split, and whose output
+// stops them at 50 bytes, so that the writer runs the rest of each;
+// pieces of some 4 KB, a program of 4 KB split; and each program split.
+constexpr std::size_t kNever = std::size_t{1} << 40;
+const PieceSizes kCuts[] = {{1, std::size_t{1} << 22, std::size_t{1} << 22, kNever},
+                            {97, 300, 50, kNever},
+                            {4096, std::size_t{1} << 22, std::size_t{1} << 22, 4096},
+                            {1, std::size_t{1} << 22, std::size_t{1} << 22, 1}};
 
 // `input` on two and on five threads, cut every way, read whole and a few
 // bytes at a time, against one thread.

@@ -19,15 +19,19 @@ namespace {
 
 using lagrange::testing::run_programs;
 
-// A run on one thread, and on two with each program a piece of its own,
-// whose threads ask GMP for memory in no set order.
+// A run on one thread; on two with each program a piece of its own,
+// whose threads ask GMP for memory in no set order; and on two with each
+// program's X split between them.
 struct Way {
     std::string_view jobs;
     lagrange::machine::Tuning tuning;
+    bool split = false;
 };
+constexpr std::size_t kNever = std::size_t{1} << 40;
 const Way kWays[] = {
     {"--jobs=1", {}},
-    {"--jobs=2", {std::nullopt, lagrange::machine::PieceSizes{1, 1 << 22, 1 << 22}}},
+    {"--jobs=2", {std::nullopt, lagrange::machine::PieceSizes{1, 1 << 22, 1 << 22, kNever}}},
+    {"--jobs=2", {std::nullopt, lagrange::machine::PieceSizes{1, 1 << 22, 1 << 22, 1}}, true},
 };
 
 // X squared 17 times: at X = 2 and 3, values of tens of thousands of
@@ -90,7 +94,8 @@ TEST(Memory, RunningOutCostsItsProgramAlone)
     // The last line of each program, its empty one.
     const std::vector<long> ends{4, 40, 43};
     for (const auto& [layout, jobs] :
-         {std::pair{false, 0}, std::pair{true, 0}, std::pair{false, 1}, std::pair{true, 1}}) {
+         {std::pair{false, 0}, std::pair{true, 0}, std::pair{false, 1}, std::pair{true, 1},
+          std::pair{false, 2}, std::pair{true, 2}}) {
         // Named apart, as a lambda below takes them.
         const bool table = layout;
         const Way& way = kWays[jobs];
@@ -384,8 +389,7 @@ namespace {
 // its own line, in every layout. A program that could not start once
 // numbered every later line one too high.
 void expect_line_numbers_kept(const std::string& input, const std::vector<long>& ends,
-                              const std::vector<std::string_view>& args,
-                              const lagrange::machine::Tuning& tuning);
+                              const std::vector<std::string_view>& args, const Way& way);
 
 TEST(Memory, RunningOutWithAWideXLeavesLaterLineNumbersRight)
 {
@@ -402,14 +406,14 @@ TEST(Memory, RunningOutWithAWideXLeavesLaterLineNumbersRight)
     for (const Way& way : kWays)
         for (const std::string_view option : {"--domain=integer", "--table", "--trace"})
             expect_line_numbers_kept(input, ends, {way.jobs, "--domain=integer", option, wide, "7"},
-                                     way.tuning);
+                                     way);
 }
 
 // The body of the test above, for one command line.
 void expect_line_numbers_kept(const std::string& input, const std::vector<long>& ends,
-                              const std::vector<std::string_view>& args,
-                              const lagrange::machine::Tuning& tuning)
+                              const std::vector<std::string_view>& args, const Way& way)
 {
+    const lagrange::machine::Tuning& tuning = way.tuning;
     const std::string_view option = args[2];
     const auto whole = run_programs(input, args, tuning);
     ASSERT_EQ(whole.err, "lagrange-run: line 9: unknown instruction 'FOO'\n"
@@ -449,8 +453,9 @@ void expect_line_numbers_kept(const std::string& input, const std::vector<long>&
             return;
     }
     // The second program of each copy starts in the tight loop, right
-    // after the first ends, and its start asks GMP for the wide X.
-    EXPECT_TRUE(refused_in[1] && refused_in[4])
+    // after the first ends, and its start asks GMP for the wide X; split,
+    // every program starts on its own.
+    EXPECT_TRUE(way.split || (refused_in[1] && refused_in[4]))
         << option << ", " << args[0] << ": no refusal as one started";
 }
 

@@ -1,9 +1,12 @@
-// Output ends that fail as a real one can: memory that runs out at one
-// write, or a disk that is full.
+// Ends that fail as a real one can: memory that runs out at one write, a
+// disk that is full, input that cannot be read.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -50,6 +53,25 @@ public:
 
 private:
     int taken_;
+};
+
+// A source that gives its bytes, a few at a time, then fails.
+class FailingSource final : public Source {
+public:
+    FailingSource(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
+    std::size_t read(std::span<char> into) override
+    {
+        if (bytes_.empty())
+            throw ReadError(EIO, std::generic_category(), "read error");
+        const std::size_t n = std::min({into.size(), chunk_, bytes_.size()});
+        std::copy_n(bytes_.data(), n, into.data());
+        bytes_.remove_prefix(n);
+        return n;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t chunk_;
 };
 
 } // namespace lagrange::testing
