@@ -26,6 +26,8 @@ void InputBuffer::end_bytes()
 
 bool InputBuffer::refill(const char* from)
 {
+    begin_ = buffer_.get() +
+             (from - buffer_.get()); // where the kept bytes start, should what follows throw
     const auto kept = static_cast<std::size_t>(end_ - from);
     const std::size_t offset = static_cast<std::size_t>(from - buffer_.get());
     // A read never asks for less than half a block, nor for nothing.

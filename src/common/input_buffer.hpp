@@ -30,7 +30,8 @@ public:
     // (begin() is where they now start), and reads more after them; the
     // buffer doubles when those kept leave less than half a block to read
     // into. False, with nothing read, once the input has ended. Memory that
-    // runs out as it grows leaves the bytes at hand as they were.
+    // runs out, as it grows or as the source reads, leaves begin() where
+    // the bytes kept start.
     bool refill(const char* from);
 
     bool ended() const { return ended_; }

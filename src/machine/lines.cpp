@@ -35,6 +35,7 @@ std::optional<std::string_view> LineReader::next_line(HoldWhole hold_whole)
         try {
             more = buffer_.refill(pos_);
         } catch (const std::bad_alloc&) {
+            pos_ = buffer_.begin(); // the bytes kept may have moved
             cut_for_memory_ = true;
             return pass_over_line();
         }

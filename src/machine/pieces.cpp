@@ -22,10 +22,14 @@ std::size_t end_of_programs(std::string_view bytes, std::size_t least)
 
 std::size_t first_program_size(std::string_view bytes)
 {
-    if (bytes.starts_with('\n'))
-        return 1; // an empty line
-    const std::size_t at = bytes.find("\n\n");
-    return at == std::string_view::npos ? bytes.size() : at + 2;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+        const std::string_view line = bytes.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line == "\r" || line.starts_with("END"))
+            return std::min(at, bytes.size());
+    }
+    return bytes.size();
 }
 
 std::size_t line_feeds(std::string_view bytes)

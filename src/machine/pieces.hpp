@@ -27,7 +27,8 @@ namespace lagrange::machine {
 std::size_t end_of_programs(std::string_view bytes, std::size_t least);
 
 // How long the first program of `bytes`, which begin at a line's start,
-// is at least: up to its first empty line, or all of them.
+// is at least: up to its first END line or empty line (a carriage return
+// alone counting as empty), or all of them.
 std::size_t first_program_size(std::string_view bytes);
 
 // How many line feeds `bytes` hold: std::count's answer, faster.
@@ -38,8 +39,8 @@ struct Piece {
         programs, // whole programs, ending with an empty line
         last,     // the input's last bytes
         failed,   // the bytes read before the input failed, with the failure
-        unended,  // a program longer than a piece may be, begun: the rest of
-                  // the input follows it and runs as one
+        unended,  // no empty line within the most a piece may hold: a long
+                  // program begun, the rest of the input following it
     };
     Kind kind = Kind::programs;
     std::string text;
@@ -68,6 +69,8 @@ public:
     std::size_t read(std::span<char> into) override;
     std::optional<std::uint64_t> remaining() const override;
     bool ready() const override { return !read_.empty() || rest_.ready(); }
+    // The bytes already read that it has not served.
+    std::string_view held() const { return read_; }
 
 private:
     std::string_view read_;

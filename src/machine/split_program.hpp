@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -113,7 +114,7 @@ private:
 // How the input goes on after a program run in groups.
 struct Split {
     bool going = false;       // false when the run ended there
-    std::string rest;         // the bytes read past the program
+    std::string rest;         // the bytes the groups read past the program
     long lines = 0;           // the lines before them
     bool input_ended = false; // the input was read to its end
 };
@@ -124,7 +125,7 @@ public:
     using Value = typename Arithmetic::Value;
     using MakeDomain = std::function<Arithmetic()>;
 
-    // Up to `threads` groups, at most one X each.
+    // Up to `threads` groups, at least one X each.
     SplitProgram(const MakeDomain& make_domain, AtX<Value> at, std::size_t threads)
         : make_domain_(make_domain), at_(at),
           wanted_(std::max<std::size_t>(std::min(threads, at.xs.size()), 1))
@@ -152,6 +153,9 @@ public:
             crew.open(count);
             run_group(groups[0], *shared, 0, start);
         }
+        for (const Group& group : groups)
+            if (group.failure)
+                std::rethrow_exception(group.failure); // as one thread's run would throw it
         ending = joined_ending(groups);
         Split split;
         split.going = ends.write([&](Output& out, FaultLog& log) {
@@ -179,7 +183,8 @@ private:
         std::vector<Fault> met; // since the last end kept
         std::vector<KeptEnd<Value>> ends;
         Ending ending;
-        std::string unread; // taken from the input, not run
+        std::string unread;         // taken from the input, not run
+        std::exception_ptr failure; // what no run catches
     };
 
     // Shares the X out among up to `count` groups, each its own copies;
@@ -199,7 +204,7 @@ private:
             }
         } catch (const std::bad_alloc&) {
             groups.resize(1);
-            groups[0] = Group{at_, {}, {}, {}, {}, {}, {}};
+            groups[0] = Group{at_, {}, {}, {}, {}, {}, {}, {}};
             return 1;
         }
         for (Group& group : groups)
@@ -228,6 +233,8 @@ private:
             reader.keep();
         } catch (const std::bad_alloc&) {
             group.ending.kind = Ending::Kind::out_of_memory;
+        } catch (...) {
+            group.failure = std::current_exception();
         }
     }
 

@@ -48,12 +48,20 @@ public:
         if (piece->kind != Piece::Kind::programs && !begins_long_program(*piece))
             return alone(*piece, in, ends);
         while (piece) {
-            if (!begins_long_program(*piece))
-                piece = run_pieces(std::move(*piece), reader, in, ends);
-            else if (run_long_program(*piece, reader, in, ends))
+            if (begins_long_program(*piece)) {
+                if (!run_long_program(*piece, reader, in, ends))
+                    break;
                 piece = reader.next();
-            else
+            } else if (piece->kind == Piece::Kind::unended) {
+                // Programs the reader cannot cut, such as a stream whose
+                // empty lines end with a carriage return: the rest of the
+                // input runs here, as it is read.
+                ResumedSource rest(piece->text, in);
+                run_here(ends, rest, start(piece->lines_before));
                 break;
+            } else {
+                piece = run_pieces(std::move(*piece), reader, in, ends);
+            }
         }
         return ends.status();
     }
@@ -71,7 +79,7 @@ private:
     };
 
     // The whole input on this thread: it ended within the first piece, or
-    // no thread could begin.
+    // the reader could not cut it.
     int alone(const Piece& first, Source& in, RunEnds& ends)
     {
         PieceSource piece(first);
@@ -90,11 +98,13 @@ private:
             [this, &ends](Job& job) { return write(job, ends); });
         if (in_order.workers() == 0) {
             first.text += reader.take_held();
-            alone(first, in, ends);
+            ResumedSource rest(first.text, in);
+            run_here(ends, rest, start(first.lines_before));
             return std::nullopt;
         }
         std::optional<Piece> piece = std::move(first);
-        for (; piece && !begins_long_program(*piece); piece = reader.next())
+        for (; piece && !begins_long_program(*piece) && piece->kind != Piece::Kind::unended;
+             piece = reader.next())
             if (!in_order.add(Job(std::move(*piece))))
                 return std::nullopt;
         return in_order.finish() ? std::move(piece) : std::nullopt;
@@ -105,16 +115,10 @@ private:
     // so, as it is read, even at one X.
     bool begins_long_program(const Piece& piece) const
     {
-        switch (piece.kind) {
-        case Piece::Kind::unended:
-            return true;
-        case Piece::Kind::failed:
+        if (piece.kind == Piece::Kind::failed)
             return false; // its failure goes with it
-        case Piece::Kind::programs:
-        case Piece::Kind::last:
-            break;
-        }
-        return at_.xs.size() > 1 && first_program_size(piece.text) >= sizes_.split;
+        const std::size_t size = first_program_size(piece.text);
+        return at_.xs.size() > 1 ? size >= sizes_.split : size >= sizes_.most;
     }
 
     // Runs the first program of `piece` with its X split among the
@@ -128,10 +132,14 @@ private:
         try {
             Split split = SplitProgram<L, Arithmetic>(make_domain_, at_, jobs_)
                               .run(unended ? static_cast<Source&>(begun) : whole,
-                                   {piece.lines_before, piece.lines_before > 0}, ends);
-            if (split.going)
-                reader.resume(std::move(split.rest), split.lines, unended && split.input_ended);
-            return split.going;
+                                   start(piece.lines_before), ends);
+            if (!split.going)
+                return false;
+            // Then the bytes of the piece the groups did not read.
+            split.rest +=
+                unended ? begun.held() : std::string_view(piece.text).substr(whole.served());
+            reader.resume(std::move(split.rest), split.lines, unended && split.input_ended);
+            return true;
         } catch (const std::bad_alloc&) {
             return ends.end(Ending{Ending::Kind::out_of_memory, {}, 0, 0});
         }
@@ -188,7 +196,8 @@ private:
 
     // Where a piece begins: every piece but the first follows a program's
     // output, as each line belongs to a program that ends in its piece.
-    static Start start(const Job& job) { return {job.piece.lines_before, follows(job)}; }
+    static Start start(long lines_before) { return {lines_before, lines_before > 0}; }
+    static Start start(const Job& job) { return start(job.piece.lines_before); }
     static bool follows(const Job& job) { return job.piece.lines_before > 0; }
 
     MakeDomain make_domain_;

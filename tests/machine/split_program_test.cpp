@@ -3,6 +3,7 @@
 // them, and the run's three ends those of one thread, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -214,8 +215,10 @@ std::string long_program(int steps, int faulty, std::string_view fault, std::str
 
 // Long programs and short, faulty and sound, ended every way: a DIV at X
 // = 3 in one, an unknown line in another, END with no empty line after it,
-// and the input ending inside the last. The second is longer than the
-// largest piece (4 MiB), and longer than the threads may read apart.
+// an empty line of a carriage return, which ends the program before the
+// piece does, and the input ending inside the last. The second is longer
+// than the largest piece (4 MiB), and longer than the threads may read
+// apart.
 std::string long_programs()
 {
     const std::string_view div = "DUP\nNUM 3\nSUB\nNUM 2\nMUL\nDIV\n"; // at X = 3: by 0
@@ -223,6 +226,7 @@ std::string long_programs()
            long_program(300'000, 299'990, div, "END\n\n") + "POP\nEND\n\nNUM 1\nADD\nEND\n\n" +
            long_program(20'000, 15'000, "FOO\n", "END\n\n") +
            long_program(20'000, -1, "", "END\nNUM 7\nEND\n\n") + "\n" +
+           long_program(20'000, -1, "", "END\r\n\r\n") + "NUM 3\nEND\n\nNUM 4\nEND\n\n" +
            long_program(20'000, 10, div, "");
 }
 
@@ -274,6 +278,24 @@ TEST(SplitProgram, LongProgramsRunAsOnOneThread)
                     if (::testing::Test::HasFailure())
                         return;
                 }
+    }
+}
+
+// Programs whose empty lines end with a carriage return, which the pieces
+// are not cut at: every one of them runs, as on one thread.
+TEST(SplitProgram, ProgramsEndedByCarriageReturnsRunAsOnOneThread)
+{
+    std::string input;
+    for (int k = 0; k < 20'000; ++k)
+        input += k % 1000 == 999 ? "NUM 0\r\nDIV\r\nEND\r\n\r\n" : "NUM 1\r\nADD\r\nEND\r\n\r\n";
+    const std::vector<std::string_view> args{"0", "3"};
+    MemorySource whole(input);
+    const Ran one = run(whole, args, "--jobs=1", {});
+    ASSERT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 20'000);
+    for (const auto& cut : kCuts) {
+        MemorySource in(input);
+        EXPECT_EQ(run(in, args, "--jobs=2", {std::nullopt, cut}), one)
+            << "pieces of " << (cut ? cut->least : 0);
     }
 }
 
