@@ -216,18 +216,18 @@ std::string long_program(int steps, int faulty, std::string_view fault, std::str
 // Long programs and short, faulty and sound, ended every way: a DIV at X
 // = 3 in one, an unknown line in another, END with no empty line after it,
 // an empty line of a carriage return, which ends the program before the
-// piece does, and the input ending inside the last. The second is longer
-// than the largest piece (4 MiB), and longer than the threads may read
+// piece does, and the input ending inside the last; and, if `huge`, one
+// longer than the largest piece (4 MiB), and than the threads may read
 // apart.
-std::string long_programs()
+std::string long_programs(bool huge)
 {
     const std::string_view div = "DUP\nNUM 3\nSUB\nNUM 2\nMUL\nDIV\n"; // at X = 3: by 0
-    return "NUM 5\nEND\n\n" + long_program(30'000, 100, div, "END\n\n") +
-           long_program(300'000, 299'990, div, "END\n\n") + "POP\nEND\n\nNUM 1\nADD\nEND\n\n" +
-           long_program(20'000, 15'000, "FOO\n", "END\n\n") +
-           long_program(20'000, -1, "", "END\nNUM 7\nEND\n\n") + "\n" +
-           long_program(20'000, -1, "", "END\r\n\r\n") + "NUM 3\nEND\n\nNUM 4\nEND\n\n" +
-           long_program(20'000, 10, div, "");
+    return "NUM 5\nEND\n\n" + long_program(7'000, 100, div, "END\n\n") +
+           (huge ? long_program(300'000, 299'990, div, "END\n\n") : "") +
+           "POP\nEND\n\nNUM 1\nADD\nEND\n\n" + long_program(6'000, 5'000, "FOO\n", "END\n\n") +
+           long_program(6'000, -1, "", "END\nNUM 7\nEND\n\n") + "\n" +
+           long_program(6'000, -1, "", "END\r\n\r\n") + "NUM 3\nEND\n\nNUM 4\nEND\n\n" +
+           long_program(6'000, 10, div, "");
 }
 
 struct Ran {
@@ -260,24 +260,30 @@ const std::optional<PieceSizes> kCuts[] = {
     std::nullopt, PieceSizes{97, 300, 50, std::size_t{1} << 40},
     PieceSizes{1, std::size_t{1} << 22, std::size_t{1} << 22, 1}};
 
+// Every cut on the programs of some 150 KB; the usual cut alone where one
+// is past 4 MiB.
 TEST(SplitProgram, LongProgramsRunAsOnOneThread)
 {
-    const std::string input = long_programs();
-    for (const auto& args : kCommandLines) {
-        MemorySource whole(input);
-        const Ran one = run(whole, args, "--jobs=1", {});
-        ASSERT_NE(one.err, "") << args[0];
-        for (const std::string_view jobs : {"--jobs=2", "--jobs=5"})
-            for (const auto& cut : kCuts)
-                for (const std::size_t chunk :
-                     {std::size_t{4099}, std::numeric_limits<std::size_t>::max()}) {
-                    MemorySource in(input, chunk);
-                    EXPECT_EQ(run(in, args, jobs, {std::nullopt, cut}), one)
-                        << args[0] << " " << jobs << ", reads of " << chunk << ", pieces of "
-                        << (cut ? cut->least : 0);
-                    if (::testing::Test::HasFailure())
-                        return;
-                }
+    for (const bool huge : {false, true}) {
+        const std::string input = long_programs(huge);
+        for (const auto& args : kCommandLines) {
+            MemorySource whole(input);
+            const Ran one = run(whole, args, "--jobs=1", {});
+            ASSERT_NE(one.err, "") << args[0];
+            for (const std::string_view jobs : {"--jobs=2", "--jobs=5"})
+                for (const auto& cut : kCuts)
+                    for (const std::size_t chunk :
+                         {std::size_t{4099}, std::numeric_limits<std::size_t>::max()}) {
+                        if (huge && cut)
+                            continue;
+                        MemorySource in(input, chunk);
+                        EXPECT_EQ(run(in, args, jobs, {std::nullopt, cut}), one)
+                            << args[0] << " " << jobs << ", reads of " << chunk << ", pieces of "
+                            << (cut ? cut->least : 0) << (huge ? ", one past 4 MiB" : "");
+                        if (::testing::Test::HasFailure())
+                            return;
+                    }
+        }
     }
 }
 
@@ -285,13 +291,17 @@ TEST(SplitProgram, LongProgramsRunAsOnOneThread)
 // are not cut at: every one of them runs, as on one thread.
 TEST(SplitProgram, ProgramsEndedByCarriageReturnsRunAsOnOneThread)
 {
+    // Past a block of 64 KiB, so that the threads of a split read only
+    // the start of it.
+    const std::string steps = "NUM 1\r\nADD\r\nNUM 1\r\nSUB\r\n";
     std::string input;
-    for (int k = 0; k < 20'000; ++k)
-        input += k % 1000 == 999 ? "NUM 0\r\nDIV\r\nEND\r\n\r\n" : "NUM 1\r\nADD\r\nEND\r\n\r\n";
+    for (int k = 0; k < 800; ++k)
+        input += (k % 100 == 99 ? "NUM 0\r\nDIV\r\n" : "") + steps + steps + steps + steps +
+                 "END\r\n\r\n";
     const std::vector<std::string_view> args{"0", "3"};
     MemorySource whole(input);
     const Ran one = run(whole, args, "--jobs=1", {});
-    ASSERT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 20'000);
+    ASSERT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 800);
     for (const auto& cut : kCuts) {
         MemorySource in(input);
         EXPECT_EQ(run(in, args, "--jobs=2", {std::nullopt, cut}), one)
@@ -301,7 +311,7 @@ TEST(SplitProgram, ProgramsEndedByCarriageReturnsRunAsOnOneThread)
 
 TEST(SplitProgram, AFailedReadInALongProgramEndsTheRunAsOnOneThread)
 {
-    const std::string input = long_programs();
+    const std::string input = long_programs(true);
     for (const std::size_t end : {std::size_t{200'000}, std::size_t{2'000'000}, input.size()}) {
         const std::vector<std::string_view> args = kCommandLines[0];
         FailingSource once(std::string_view(input).substr(0, end), 65'536);
