@@ -107,7 +107,8 @@ std::optional<Piece> PieceReader::cut()
 
 void PieceReader::resume(std::string rest, long lines_before, bool input_ended)
 {
-    held_.insert(0, rest);
+    rest += held_;
+    held_ = std::move(rest);
     clear_ = 0;
     lines_before_ = lines_before;
     ended_ = ended_ || input_ended;

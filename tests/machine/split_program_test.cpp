@@ -164,6 +164,7 @@ std::vector<Fault> faults(std::initializer_list<Met> met)
 std::vector<Met> shown(const std::vector<Fault>& faults)
 {
     std::vector<Met> made;
+    made.reserve(faults.size());
     for (const Fault& fault : faults)
         made.push_back(
             {fault.line, fault.x == kEveryX ? -1 : static_cast<long>(fault.x), fault.message});
@@ -295,9 +296,13 @@ TEST(SplitProgram, ProgramsEndedByCarriageReturnsRunAsOnOneThread)
     // the start of it.
     const std::string steps = "NUM 1\r\nADD\r\nNUM 1\r\nSUB\r\n";
     std::string input;
-    for (int k = 0; k < 800; ++k)
-        input += (k % 100 == 99 ? "NUM 0\r\nDIV\r\n" : "") + steps + steps + steps + steps +
-                 "END\r\n\r\n";
+    for (int k = 0; k < 800; ++k) {
+        if (k % 100 == 99)
+            input += "NUM 0\r\nDIV\r\n";
+        for (int s = 0; s < 4; ++s)
+            input += steps;
+        input += "END\r\n\r\n";
+    }
     const std::vector<std::string_view> args{"0", "3"};
     MemorySource whole(input);
     const Ran one = run(whole, args, "--jobs=1", {});
@@ -313,7 +318,7 @@ TEST(SplitProgram, AFailedReadInALongProgramEndsTheRunAsOnOneThread)
 {
     const std::string input = long_programs(true);
     for (const std::size_t end : {std::size_t{200'000}, std::size_t{2'000'000}, input.size()}) {
-        const std::vector<std::string_view> args = kCommandLines[0];
+        const std::vector<std::string_view>& args = kCommandLines[0];
         FailingSource once(std::string_view(input).substr(0, end), 65'536);
         const Ran one = run(once, args, "--jobs=1", {});
         EXPECT_TRUE(one.err.ends_with("lagrange-run: read error: Input/output error\n")) << one.err;
