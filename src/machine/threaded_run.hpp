@@ -43,21 +43,15 @@ public:
         RunEnds ends(out, err);
         PieceReader reader(in, sizes_.least, sizes_.most);
         std::optional<Piece> piece = reader.next();
-        if (!piece)
-            return alone(Piece{Piece::Kind::last, {}, 0, nullptr}, in, ends);
-        if (piece->kind != Piece::Kind::programs && !begins_long_program(*piece))
-            return alone(*piece, in, ends);
         while (piece) {
             if (begins_long_program(*piece)) {
                 if (!run_long_program(*piece, reader, in, ends))
                     break;
                 piece = reader.next();
-            } else if (piece->kind == Piece::Kind::unended) {
-                // Programs the reader cannot cut, such as a stream whose
-                // empty lines end with a carriage return: the rest of the
-                // input runs here, as it is read.
-                ResumedSource rest(piece->text, in);
-                run_here(ends, rest, start(piece->lines_before));
+            } else if (piece->kind != Piece::Kind::programs) {
+                // The input's end, or programs the reader cannot cut, such
+                // as a stream whose empty lines end with a carriage return.
+                run_rest_here(*piece, in, ends);
                 break;
             } else {
                 piece = run_pieces(std::move(*piece), reader, in, ends);
@@ -78,15 +72,16 @@ private:
         std::size_t ran = 0; // bytes of the piece that ran
     };
 
-    // The whole input on this thread: it ended within the first piece, or
-    // the reader could not cut it.
-    int alone(const Piece& first, Source& in, RunEnds& ends)
+    // The rest of the input, from `piece` on, on this thread: so a run
+    // whose input ends within its first piece starts no thread.
+    void run_rest_here(const Piece& piece, Source& in, RunEnds& ends)
     {
-        PieceSource piece(first);
-        ResumedSource resumed(first.text, in);
-        const bool whole = first.kind == Piece::Kind::last || first.kind == Piece::Kind::failed;
-        run_here(ends, whole ? static_cast<Source&>(piece) : resumed, {});
-        return ends.status();
+        PieceSource whole(piece);
+        ResumedSource resumed(piece.text, in);
+        const bool ends_input =
+            piece.kind == Piece::Kind::last || piece.kind == Piece::Kind::failed;
+        run_here(ends, ends_input ? static_cast<Source&>(whole) : resumed,
+                 start(piece.lines_before));
     }
 
     // Runs the pieces from `first` on, each on a worker, up to one that
@@ -98,8 +93,7 @@ private:
             [this, &ends](Job& job) { return write(job, ends); });
         if (in_order.workers() == 0) {
             first.text += reader.take_held();
-            ResumedSource rest(first.text, in);
-            run_here(ends, rest, start(first.lines_before));
+            run_rest_here(first, in, ends);
             return std::nullopt;
         }
         std::optional<Piece> piece = std::move(first);
