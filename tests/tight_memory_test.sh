@@ -59,18 +59,35 @@ lagrange_whole='grep -q "cut short" "$work/err" || [ ! -s "$work/out" ] || [ "$(
 # Every line lagrange-run writes has both its fields, and ends.
 machine_whole='[ ! -s "$work/out" ] || { [ "$(tail -c 1 "$work/out" | od -An -c | tr -d " ")" = "\n" ] && ! grep -qvE "^[^ ]+ [^ ]+$" "$work/out"; }'
 
-# The lowest limit sits just above the band where the C++ runtime cannot
-# set aside its memory for exceptions, which ends a run in terminate; that
-# band moves up with the size of the programs (some 200 KiB more for
-# lagrange-run's four new domains, 250 KiB more again, in clang's build,
-# for its runs on several threads, and 250 KiB more for a long program's X
-# split among them).
-for limit in $(seq 5500 250 8750); do
+# lowest_limit PROGRAM ARG...: prints the lowest limit, in steps of 25 KiB
+# up to 20000, at which PROGRAM ends cleanly (0 or 1) on empty input.
+# Below it the loader fails, or the C++ runtime could not set aside its
+# memory for exceptions as it started, which ends any run in terminate
+# whatever it reads. That edge moves with the build and the system's
+# libraries, so it is measured rather than written down.
+lowest_limit() {
+    local limit
+    for limit in $(seq 2000 25 20000); do
+        (ulimit -v "$limit" && exec "$@" </dev/null >/dev/null 2>&1)
+        case $? in 0 | 1) echo "$limit" && return ;; esac
+    done
+}
+
+# Each program runs from just above that edge to some 3 MiB past it,
+# where both run whole.
+machine_floor=$(lowest_limit "$machine" 3 1/7)
+lagrange_floor=$(lowest_limit "$lagrange")
+[ -n "$machine_floor" ] && [ -n "$lagrange_floor" ] || {
+    fail "a program ends in neither 0 nor 1 on empty input under every limit"
+    finish "tight memory"
+    exit 1
+}
+for step in $(seq 50 250 3300); do
     for _ in 1 2; do
-        run_capped "$limit" "$work/programs" "$machine" 3 1/7
-        check_run lagrange-run "$limit" $? "$machine_whole"
-        run_capped "$limit" "$work/cases" "$lagrange"
-        check_run lagrange "$limit" $? "$lagrange_whole"
+        run_capped $((machine_floor + step)) "$work/programs" "$machine" 3 1/7
+        check_run lagrange-run $((machine_floor + step)) $? "$machine_whole"
+        run_capped $((lagrange_floor + step)) "$work/cases" "$lagrange"
+        check_run lagrange $((lagrange_floor + step)) $? "$lagrange_whole"
     done
 done
 
