@@ -26,10 +26,9 @@ void InputBuffer::end_bytes()
 
 bool InputBuffer::refill(const char* from)
 {
-    begin_ = buffer_.get() +
-             (from - buffer_.get()); // where the kept bytes start, should what follows throw
     const auto kept = static_cast<std::size_t>(end_ - from);
     const std::size_t offset = static_cast<std::size_t>(from - buffer_.get());
+    begin_ = buffer_.get() + offset; // where the kept bytes start, should what follows throw
     // A read never asks for less than half a block, nor for nothing.
     if (!ended_ && size_ - kept < std::max<std::size_t>(block_ / 2, 1)) {
         const std::size_t size = std::max(2 * size_, kept + block_);

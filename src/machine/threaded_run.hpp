@@ -182,7 +182,7 @@ private:
             Piece rest{job.piece.kind, job.piece.text.substr(job.ran),
                        ran_none ? job.piece.lines_before : job.ending.lines, job.piece.failure};
             PieceSource source(rest);
-            return run_here(ends, source, {rest.lines_before, !ran_none || follows(job)});
+            return run_here(ends, source, start(rest.lines_before));
         } catch (const std::bad_alloc&) {
             return ends.end(Ending{Ending::Kind::out_of_memory, {}, 0, 0});
         }
@@ -192,7 +192,6 @@ private:
     // output, as each line belongs to a program that ends in its piece.
     static Start start(long lines_before) { return {lines_before, lines_before > 0}; }
     static Start start(const Job& job) { return start(job.piece.lines_before); }
-    static bool follows(const Job& job) { return job.piece.lines_before > 0; }
 
     MakeDomain make_domain_;
     AtX<Value> at_;

@@ -30,6 +30,7 @@ using lagrange::machine::PieceReader;
 using lagrange::machine::PieceSizes;
 using lagrange::machine::Tuning;
 using lagrange::testing::FailingSource;
+using lagrange::testing::Result;
 using lagrange::testing::run_programs;
 
 constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
@@ -126,27 +127,11 @@ TEST(Pieces, HoldEveryByteInOrder)
     }
 }
 
-// One run of lagrange-run.
-struct Ran {
-    int status;
-    std::string out;
-    std::string err;
-    bool operator==(const Ran&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& stream, const Ran& ran)
-{
-    return stream << "status " << ran.status << "\n--- out\n"
-                  << ran.out.substr(0, 2000) << "\n--- err\n"
-                  << ran.err.substr(0, 2000);
-}
-
-Ran run(std::string_view input, std::vector<std::string_view> args, std::string_view jobs,
-        const Tuning& tuning, std::size_t chunk)
+Result run(std::string_view input, std::vector<std::string_view> args, std::string_view jobs,
+           const Tuning& tuning, std::size_t chunk)
 {
     args.insert(args.begin(), jobs);
-    auto ran = run_programs(input, args, tuning, chunk);
-    return {ran.status, std::move(ran.out), std::move(ran.err)};
+    return run_programs(input, args, tuning, chunk);
 }
 
 // How the tests cut the input: each program a piece of its own; pieces of
@@ -164,7 +149,7 @@ const PieceSizes kCuts[] = {{1, std::size_t{1} << 22, std::size_t{1} << 22, kNev
 void expect_as_on_one_thread(std::string_view input, const std::vector<std::string_view>& args,
                              const std::string& name)
 {
-    const Ran one = run(input, args, "--jobs=1", {}, kWhole);
+    const Result one = run(input, args, "--jobs=1", {}, kWhole);
     for (const std::string_view jobs : {"--jobs=2", "--jobs=5"})
         for (const PieceSizes& cut : kCuts)
             for (const std::size_t chunk : {kWhole, std::size_t{13}}) {
@@ -275,14 +260,11 @@ TEST(Jobs, AFailedReadEndsTheRunAsOnOneThread)
         for (const auto& args : kCommandLines) {
             const auto failing = [&](std::string_view jobs, const Tuning& tuning) {
                 FailingSource in(std::string_view(input).substr(0, end), 17);
-                lagrange::testing::StringSink out;
-                lagrange::testing::StringSink err;
                 std::vector<std::string_view> line = args;
                 line.insert(line.begin(), jobs);
-                const int status = lagrange::machine::tool(line, in, out, err, tuning);
-                return Ran{status, out.text, err.text};
+                return run_programs(in, line, tuning);
             };
-            const Ran one = failing("--jobs=1", {});
+            const Result one = failing("--jobs=1", {});
             EXPECT_TRUE(one.err.ends_with("lagrange-run: read error: Input/output error\n")) << one;
             for (const PieceSizes& cut : kCuts)
                 EXPECT_EQ(failing("--jobs=2", {std::nullopt, cut}), one)

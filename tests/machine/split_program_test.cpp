@@ -32,6 +32,7 @@ using lagrange::machine::PieceSizes;
 using lagrange::machine::SharedInput;
 using lagrange::testing::FailingSource;
 using lagrange::testing::MemorySource;
+using lagrange::testing::Result;
 
 std::string random_bytes(std::size_t size, unsigned seed)
 {
@@ -231,21 +232,11 @@ std::string long_programs(bool huge)
            long_program(6'000, 10, div, "");
 }
 
-struct Ran {
-    int status;
-    std::string out;
-    std::string err;
-    bool operator==(const Ran&) const = default;
-};
-
-Ran run(lagrange::Source& in, std::vector<std::string_view> args, std::string_view jobs,
-        const lagrange::machine::Tuning& tuning)
+Result run(lagrange::Source& in, std::vector<std::string_view> args, std::string_view jobs,
+           const lagrange::machine::Tuning& tuning)
 {
     args.insert(args.begin(), jobs);
-    lagrange::testing::StringSink out;
-    lagrange::testing::StringSink err;
-    const int status = lagrange::machine::tool(args, in, out, err, tuning);
-    return {status, std::move(out.text), std::move(err.text)};
+    return lagrange::testing::run_programs(in, args, tuning);
 }
 
 const std::vector<std::vector<std::string_view>> kCommandLines = {
@@ -269,7 +260,7 @@ TEST(SplitProgram, LongProgramsRunAsOnOneThread)
         const std::string input = long_programs(huge);
         for (const auto& args : kCommandLines) {
             MemorySource whole(input);
-            const Ran one = run(whole, args, "--jobs=1", {});
+            const Result one = run(whole, args, "--jobs=1", {});
             ASSERT_NE(one.err, "") << args[0];
             for (const std::string_view jobs : {"--jobs=2", "--jobs=5"})
                 for (const auto& cut : kCuts)
@@ -305,7 +296,7 @@ TEST(SplitProgram, ProgramsEndedByCarriageReturnsRunAsOnOneThread)
     }
     const std::vector<std::string_view> args{"0", "3"};
     MemorySource whole(input);
-    const Ran one = run(whole, args, "--jobs=1", {});
+    const Result one = run(whole, args, "--jobs=1", {});
     ASSERT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 800);
     for (const auto& cut : kCuts) {
         MemorySource in(input);
@@ -320,7 +311,7 @@ TEST(SplitProgram, AFailedReadInALongProgramEndsTheRunAsOnOneThread)
     for (const std::size_t end : {std::size_t{200'000}, std::size_t{2'000'000}, input.size()}) {
         const std::vector<std::string_view>& args = kCommandLines[0];
         FailingSource once(std::string_view(input).substr(0, end), 65'536);
-        const Ran one = run(once, args, "--jobs=1", {});
+        const Result one = run(once, args, "--jobs=1", {});
         EXPECT_TRUE(one.err.ends_with("lagrange-run: read error: Input/output error\n")) << one.err;
         for (const auto& cut : kCuts) {
             FailingSource in(std::string_view(input).substr(0, end), 65'536);
