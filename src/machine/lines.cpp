@@ -33,13 +33,11 @@ std::optional<std::string_view> LineReader::next_line(HoldWhole hold_whole)
         }
         bool more = false;
         try {
-            more = buffer_.refill(pos_);
+            more = read_more();
         } catch (const std::bad_alloc&) {
-            pos_ = buffer_.begin(); // the bytes kept may have moved
             cut_for_memory_ = true;
             return pass_over_line();
         }
-        pos_ = buffer_.begin();
         if (!more) {
             if (pos_ == buffer_.end())
                 return std::nullopt;
@@ -50,14 +48,30 @@ std::optional<std::string_view> LineReader::next_line(HoldWhole hold_whole)
     }
 }
 
+// Reads more after the bytes from pos_ on, and follows them wherever the
+// buffer moves them: also when the read throws, so that what is read next
+// starts where the reader stood, and never past the bytes at hand.
+bool LineReader::read_more()
+{
+    try {
+        const bool more = buffer_.refill(pos_);
+        pos_ = buffer_.begin();
+        return more;
+    } catch (...) {
+        pos_ = buffer_.begin();
+        throw;
+    }
+}
+
 // Keeps the first bytes of the line at hand, which holds no line feed, and
-// reads past the rest of it, dropping each block as it is searched.
+// reads past the rest of it, dropping each block as it is searched. The
+// line at hand is short only where memory ran out as it was read.
 std::string_view LineReader::pass_over_line()
 {
-    std::copy_n(pos_, kShownBytes, passed_.begin());
-    char last = buffer_.end()[-1];
-    for (pos_ = buffer_.end(); buffer_.refill(pos_); pos_ = buffer_.end()) {
-        pos_ = buffer_.begin();
+    const std::size_t shown = std::min(static_cast<std::size_t>(buffer_.end() - pos_), kShownBytes);
+    std::copy_n(pos_, shown, passed_.begin());
+    char last = shown > 0 ? buffer_.end()[-1] : kPassedOver;
+    for (pos_ = buffer_.end(); read_more(); pos_ = buffer_.end()) {
         const auto size = static_cast<std::size_t>(buffer_.end() - pos_);
         if (const void* found = std::memchr(pos_, '\n', size)) {
             const char* newline = static_cast<const char*>(found);
@@ -70,9 +84,9 @@ std::string_view LineReader::pass_over_line()
     }
     if (buffer_.ended())
         pos_ = buffer_.end();
-    passed_[kShownBytes] = kPassedOver;
-    passed_[kShownBytes + 1] = last;
-    return {passed_.data(), passed_.size()};
+    passed_[shown] = kPassedOver;
+    passed_[shown + 1] = last;
+    return {passed_.data(), shown + 2};
 }
 
 } // namespace lagrange::machine

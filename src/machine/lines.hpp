@@ -67,6 +67,7 @@ public:
     bool cut_for_memory() const { return cut_for_memory_; }
 
 private:
+    bool read_more();
     std::string_view pass_over_line();
 
     InputBuffer buffer_;

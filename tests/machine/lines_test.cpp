@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -141,6 +142,59 @@ TEST(LineReader, PassesOverALineItDoesNotHold)
                     << "length " << length << ", chunk " << chunk;
                 EXPECT_LE(source.largest_request, block) << "length " << length;
             }
+}
+
+// Memory that runs out as the reader is about to wait, when a worker's
+// held output grows, throws from within a read, passing over a line or
+// holding it. At each wait in turn: the reader goes on from the bytes it
+// kept, never past what it read, and the lines after the long one come
+// whole.
+TEST(LineReader, GoesOnFromWhereItStoodWhenAWaitThrows)
+{
+    constexpr std::size_t block = 4096;
+    const std::string input = "first\n" + std::string(3 * block, 'y') + "\nafter\nlast";
+    for (const LineReader::HoldWhole hold_whole : {hold, pass_over})
+        for (int failing = 1;; ++failing) {
+            MemorySource source(input, block / 3);
+            int waits = 0;
+            LineReader reader(
+                source,
+                [&waits, failing] {
+                    if (++waits == failing)
+                        throw std::bad_alloc();
+                },
+                block);
+            std::vector<std::string> got;
+            std::vector<bool> cut;
+            for (int calls = 0; calls < 100; ++calls) {
+                try {
+                    const auto line = reader.next_line(hold_whole);
+                    ASSERT_LE(reader.unread().size(), input.size()) << "wait " << failing;
+                    if (!line)
+                        break;
+                    got.emplace_back(*line);
+                    cut.push_back(reader.cut_for_memory());
+                } catch (const std::bad_alloc&) {
+                    ASSERT_LE(reader.unread().size(), input.size()) << "wait " << failing;
+                }
+            }
+            ASSERT_GE(got.size(), 2U) << "wait " << failing;
+            // Each of the two whole, or, where memory ran out as it was
+            // held, passed over: what of it was at hand, the mark and its
+            // last byte.
+            for (const std::size_t back : {1, 2}) {
+                const std::string_view want = back == 2 ? "after" : "last";
+                const std::string_view line = got[got.size() - back];
+                const bool passed_over =
+                    cut[cut.size() - back] && line.size() >= 2 &&
+                    want.starts_with(line.substr(0, line.size() - 2)) &&
+                    line.ends_with(std::string{LineReader::kPassedOver} + want.back());
+                EXPECT_TRUE(line == want || passed_over)
+                    << "wait " << failing << ": " << lagrange::quote(line) << " for " << want;
+            }
+            if (failing > waits)
+                break; // past the last wait: nothing threw
+        }
 }
 
 // A line held whole, as NUM's operand is, however long: the buffer grows to
