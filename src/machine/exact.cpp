@@ -167,7 +167,11 @@ void trim_storage(mpq_ptr x)
 
 void release(mpz_ptr x)
 {
-    mpz_set_ui(x, 0);
+    // Only a number that is not 0 holds a limb: GMP gives one to a number
+    // that never held any as it sets it, which here, where memory may have
+    // just run out, could throw.
+    if (mpz_sgn(x) != 0)
+        mpz_set_ui(x, 0);
     shrink_to(x, kKeptLimbs);
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "machine/exact.hpp"
 #include "machine/integer_domain.hpp"
 #include "machine/rational_domain.hpp"
 #include "support/gmp_requests.hpp"
@@ -129,6 +130,30 @@ TEST(GmpMemory, ARefusedRequestLeavesAGatheredSumWhole)
         domain.subtract(x, y);
         EXPECT_NE(mpq_sgn(x.big.get()), 0); // settles it
     }));
+}
+
+// A value given up is released where memory has just run out, as a
+// program that ran out is cleared: releasing asks GMP for nothing, also a
+// number that never held a limb, which GMP would give one to set it to 0.
+TEST(GmpMemory, ReleasingAValueAsksForNoMemory)
+{
+    mpz_t never_held;
+    mpz_init(never_held);
+    mpq_t fraction_of_nothing;
+    mpq_init(fraction_of_nothing);
+    mpz_t small;
+    mpz_init_set_ui(small, 12345);
+    {
+        const lagrange::testing::GmpRequests requests(1);
+        EXPECT_NO_THROW(lagrange::machine::exact::release(never_held));
+        EXPECT_NO_THROW(lagrange::machine::exact::release(fraction_of_nothing));
+        EXPECT_NO_THROW(lagrange::machine::exact::release(small));
+        EXPECT_EQ(requests.made(), 0);
+    }
+    EXPECT_EQ(mpz_sgn(small), 0);
+    mpz_clear(never_held);
+    mpq_clear(fraction_of_nothing);
+    mpz_clear(small);
 }
 
 TEST(GmpMemory, ARefusedRequestLeavesIntegerValuesWhole)
