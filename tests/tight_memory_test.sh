@@ -91,4 +91,28 @@ for step in $(seq 50 250 3300); do
     done
 done
 
+# Threads under a limit: with each thread's stack 8 MiB, from where the
+# writer's and a worker's stacks just fit to where four workers' fit, over
+# a stream of many pieces. A thread that cannot begin, a worker whose piece
+# cannot be set up, or one whose output cannot grow, leaves its work to
+# fewer; the run ends as above, within a minute, and, when it ends cleanly,
+# with the output of an unlimited run.
+python3 - >"$work/small_cases" <<'PY'
+import random
+r = random.Random(7)
+for _ in range(6000):
+    xs = r.sample(range(-100, 101), 5)
+    print(5, " ".join(f"{x} {r.randint(-10**6, 10**6)}" for x in xs))
+print(0)
+PY
+"$lagrange" <"$work/small_cases" >"$work/many_pieces" || fail "lagrange could not write the programs"
+"$machine" --jobs=1 3 1/7 <"$work/many_pieces" >"$work/unlimited" || fail "lagrange-run failed unlimited"
+for limit in $(seq $((machine_floor + 2 * 8192)) 100 $((machine_floor + 6 * 8192))); do
+    (ulimit -s 8192 && run_capped "$limit" "$work/many_pieces" timeout 60 "$machine" --jobs=4 3 1/7)
+    status=$?
+    check_run lagrange-run "$limit" $status "$machine_whole"
+    [ "$status" -ne 0 ] || cmp -s "$work/out" "$work/unlimited" ||
+        fail "lagrange-run --jobs=4 at $limit KiB: exit 0 with another output"
+done
+
 finish "tight memory"

@@ -88,24 +88,35 @@ Ending run_segment(Arithmetic& domain, AtX<typename Arithmetic::Value> at, Sourc
     return run_framed(domain, at, lines, output, log, layout, halt, start.lines);
 }
 
-// A sink in memory that tells when it holds `bound` bytes or more.
+// A sink in memory that sets `halt` once it holds `bound` bytes or more,
+// or once memory ran out as it grew. Then it drops all that comes, so
+// that the run it holds, which cannot be written as it stands, is given
+// up whole rather than ending in a loop of failed writes.
 class HeldSink final : public Sink {
 public:
-    explicit HeldSink(std::string& text, std::size_t bound = static_cast<std::size_t>(-1))
-        : text_(text), bound_(bound)
+    HeldSink(std::string& text, bool& halt, std::size_t bound = static_cast<std::size_t>(-1))
+        : text_(text), halt_(halt), bound_(bound)
     {
     }
     void write(std::string_view bytes) override
     {
-        text_.append(bytes);
-        full_ = text_.size() >= bound_;
+        if (lost_)
+            return;
+        try {
+            text_.append(bytes);
+        } catch (const std::bad_alloc&) {
+            lost_ = true;
+        }
+        halt_ = halt_ || lost_ || text_.size() >= bound_;
     }
-    const bool& full() const { return full_; }
+    // Whether memory ran out as it grew, so that it holds a part alone.
+    bool lost() const { return lost_; }
 
 private:
     std::string& text_;
+    bool& halt_;
     std::size_t bound_;
-    bool full_ = false;
+    bool lost_ = false;
 };
 
 // Standard output once a write to it has failed: the failure is reported

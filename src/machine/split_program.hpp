@@ -221,7 +221,8 @@ private:
             FaultLog log(group.met);
             KeptLayout<Arithmetic> layout(group.met, group.ends);
             std::string nothing;
-            HeldSink none(nothing);
+            bool never = false;
+            HeldSink none(nothing, never);
             Output output(none, 1);
             LineReader lines(reader, [] {});
             group.ending = run_framed(domain, group.at, lines, output, log, layout,

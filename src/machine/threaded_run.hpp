@@ -148,21 +148,25 @@ private:
     }
 
     // On a worker: the piece runs into memory. Where even its run cannot
-    // be set up, none of it runs, and the writer runs it all.
+    // be set up, or memory runs out for what it writes, none of it counts,
+    // and the writer runs it all.
     void work(Job& job)
     {
         try {
             Arithmetic domain = make_domain_();
-            HeldSink out(job.out, sizes_.output);
-            HeldSink err(job.err, static_cast<std::size_t>(-1));
+            bool halt = false;
+            HeldSink out(job.out, halt, sizes_.output);
+            HeldSink err(job.err, halt);
             Output output(out, std::min(kBlockSize, sizes_.output)); // full by the bound's time
             FaultLog log(err);
             PieceSource source(job.piece);
-            job.ending = run_segment<L>(domain, at_, source, output, log, out.full(), start(job));
+            job.ending = run_segment<L>(domain, at_, source, output, log, halt, start(job));
             if (job.ending.kind != Ending::Kind::input_failed)
                 output.flush(); // as one thread's run ends, its last program's output too
             job.clean = log.clean();
             job.ran = source.served() - job.ending.unread;
+            if (out.lost() || err.lost())
+                job = Job(std::move(job.piece)); // not whole: the writer runs it all
         } catch (const std::bad_alloc&) {
             job = Job(std::move(job.piece));
         }
@@ -178,9 +182,11 @@ private:
                 return false;
             if (job.ran == job.piece.text.size())
                 return true;
-            const bool ran_none = job.ran == 0;
-            Piece rest{job.piece.kind, job.piece.text.substr(job.ran),
-                       ran_none ? job.piece.lines_before : job.ending.lines, job.piece.failure};
+            // The rest in place, as a copy may find no memory to take.
+            Piece& rest = job.piece;
+            if (job.ran != 0)
+                rest.lines_before = job.ending.lines;
+            rest.text.erase(0, job.ran);
             PieceSource source(rest);
             return run_here(ends, source, start(rest.lines_before));
         } catch (const std::bad_alloc&) {
