@@ -220,7 +220,7 @@ def instruction_targets(per_byte, start, per_line):
     ] + machine_table(per_line)
 
 
-def pipeline_check(name, ratio, bound, target=1.1):
+def pipeline_check(name, ratio, bound, target=1.2):
     if ratio <= target:
         return (f"{name} at most {target} times lagrange | cat", True)
     return (f"{name} at most {bound} times lagrange | cat while its target, "
@@ -603,11 +603,14 @@ def main():
          wide["full", 4_000][1] <= 1.7 * wide["full", 2_000][1]),
         ("peak memory for 4,000 such points at most 16 MiB", wide_peak <= 16 * 1024),
         machine_peak_target(small, large),
-        # The target is 1.1 for each; while it is out of reach, each is held
-        # to its ratio as measured now (3.53 and 2.24, medians of nine
-        # alternating runs), with the margin wall times need.
-        pipeline_check("lagrange | lagrange-run 7", pipes["rational"], 4.0),
-        pipeline_check("lagrange | lagrange-run --domain=float 7", pipes["float"], 2.6),
+        # The target is 1.2 for each. On two cores it lies below the floor:
+        # the two programs' CPU time shared perfectly by both cores is 1.49
+        # and 1.07 times lagrange | cat's wall time (docs/performance.md).
+        # While it is out of reach, each is held to its ratio as measured
+        # (1.76 and 1.31, medians of nine alternating runs), with the margin
+        # wall times need.
+        pipeline_check("lagrange | lagrange-run 7", pipes["rational"], 2.0),
+        pipeline_check("lagrange | lagrange-run --domain=float 7", pipes["float"], 1.6),
     ] + machine_wide_targets() + machine_alternation_targets()
     return report(targets)
 
