@@ -163,14 +163,18 @@ private:
             job.ending = run_segment<L>(domain, at_, source, output, log, halt, start(job));
             if (job.ending.kind != Ending::Kind::input_failed)
                 output.flush(); // as one thread's run ends, its last program's output too
+            if (out.lost() || err.lost())
+                return leave_to_writer(job); // what it holds is not whole
             job.clean = log.clean();
             job.ran = source.served() - job.ending.unread;
-            if (out.lost() || err.lost())
-                job = Job(std::move(job.piece)); // not whole: the writer runs it all
         } catch (const std::bad_alloc&) {
-            job = Job(std::move(job.piece));
+            leave_to_writer(job);
         }
     }
+
+    // Drops what a worker made of its piece, which then runs none of it:
+    // the writer runs it all.
+    static void leave_to_writer(Job& job) { job = Job(std::move(job.piece)); }
 
     // On the writer, in input order: what the piece made, then the rest of
     // it, if it stopped. False when the run ends here, as it does when
